@@ -1,0 +1,73 @@
+#pragma once
+// Plain value types shared by the platform layer and everything above it. Names follow the
+// Windows names the library's design uses so that the code reads like that design.
+
+#include <cstdint>
+
+namespace tessel::platform {
+
+// 0x00BBGGRR; 0x01000000 | index refers to an entry of the palette selected into a DC.
+using COLORREF = uint32_t;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
+         (static_cast<COLORREF>(b) << 16);
+}
+constexpr uint8_t GetRValue(COLORREF c) { return static_cast<uint8_t>(c); }
+constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>(c >> 8); }
+constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>(c >> 16); }
+constexpr COLORREF PALETTEINDEX(uint16_t i) { return 0x01000000u | i; }
+
+struct RECT {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  friend bool operator==(const RECT&, const RECT&) = default;
+};
+
+struct POINT {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const POINT&, const POINT&) = default;
+};
+
+struct RGBQUAD {
+  uint8_t rgbBlue = 0;
+  uint8_t rgbGreen = 0;
+  uint8_t rgbRed = 0;
+  uint8_t rgbReserved = 0;
+  friend bool operator==(const RGBQUAD&, const RGBQUAD&) = default;
+};
+
+struct PALETTEENTRY {
+  uint8_t peRed = 0;
+  uint8_t peGreen = 0;
+  uint8_t peBlue = 0;
+  uint8_t peFlags = 0;
+  friend bool operator==(const PALETTEENTRY&, const PALETTEENTRY&) = default;
+};
+
+// Compression values of a device-independent bitmap header.
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+// The 40-byte information header of a device-independent bitmap, as stored in files.
+struct BITMAPINFOHEADER {
+  uint32_t biSize = 40;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;  // negative: rows are stored top-down
+  uint16_t biPlanes = 1;
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = BI_RGB;
+  uint32_t biSizeImage = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+};
+
+}  // namespace tessel::platform
