@@ -1,0 +1,47 @@
+#pragma once
+// The picture-format registry (extensions to picture classes) and the clipboard-format registry.
+// Both are created, with their system entries, on first use and live until the library unloads.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessel/graphics/Graphic.h"
+#include "tessel/runtime/StringTable.h"
+
+namespace tessel {
+
+struct TFileFormat {
+  std::string extension;  // without the dot, lower case
+  std::string description;
+  std::optional<StringId> descriptionId;  // resolved into `description` when first used
+  const TGraphicClass* graphicClass = nullptr;
+};
+
+struct TClipboardFormat {
+  uint16_t format = 0;
+  const TGraphicClass* graphicClass = nullptr;
+};
+
+void RegisterPictureFormat(std::string_view extension, std::string_view description,
+                           const TGraphicClass& graphicClass);
+void RegisterPictureFormatRes(std::string_view extension, StringId description,
+                              const TGraphicClass& graphicClass);
+void RegisterPictureClipboardFormat(uint16_t format, const TGraphicClass& graphicClass);
+// Removes every file and clipboard entry of the class and its descendants.
+void UnregisterPictureClass(const TGraphicClass& graphicClass);
+// The class for an extension without its dot, or null; later registrations win.
+const TGraphicClass* FindByExtension(std::string_view extension);
+const TGraphicClass* FindByClipboardFormat(uint16_t format);
+// The open dialog filter for the class and its descendants.
+std::string PictureFilter(const TGraphicClass& graphicClass);
+
+// Snapshots, for hosts and tests.
+std::vector<TFileFormat> FileFormats();
+std::vector<TClipboardFormat> ClipboardFormats();
+// Drops both registries; the next use creates them again with their system entries.
+void FreeFormatRegistries();
+
+}  // namespace tessel
