@@ -60,9 +60,8 @@ std::vector<uint8_t> Serialize(const BmpFile& file) {
   } else {
     const size_t headerStart = out.size() - 4;
     bool fullTable = file.bitCount <= 8 && file.colorTable.size() == (size_t{1} << file.bitCount);
-    uint32_t colorsUsed = file.colorTable.empty() || fullTable
-                              ? 0
-                              : static_cast<uint32_t>(file.colorTable.size());
+    uint32_t colorsUsed =
+        file.colorTable.empty() || fullTable ? 0 : static_cast<uint32_t>(file.colorTable.size());
     Put32(out, static_cast<uint32_t>(file.width));
     Put32(out, static_cast<uint32_t>(file.height));
     Put16(out, file.planes);
@@ -135,7 +134,8 @@ std::vector<uint8_t> PackColors(const Picture& picture, uint16_t bitCount,
       }
       uint32_t value = Channel(c.r, masks[0]) | Channel(c.g, masks[1]) | Channel(c.b, masks[2]) |
                        Channel(c.a, masks[3]);
-      for (int byte = 0; byte < bitCount / 8; ++byte) *p++ = static_cast<uint8_t>(value >> (8 * byte));
+      for (int byte = 0; byte < bitCount / 8; ++byte)
+        *p++ = static_cast<uint8_t>(value >> (8 * byte));
     }
   }
   return out;

@@ -28,8 +28,8 @@ struct BmpFile {
   std::optional<uint32_t> colorsUsed;  // default: 0 for a full table, else its size
   // Red, green, blue, alpha: after a 40-byte header with bit fields, inside headers of 52+ bytes.
   std::array<uint32_t, 4> masks{};
-  std::vector<Rgba> colorTable;  // 3 bytes an entry after a core header, else 4
-  uint32_t gap = 0;              // junk bytes between colour table and pixels
+  std::vector<Rgba> colorTable;         // 3 bytes an entry after a core header, else 4
+  uint32_t gap = 0;                     // junk bytes between colour table and pixels
   std::optional<uint32_t> pixelOffset;  // default: where the pixels are written
   std::vector<uint8_t> pixels;
 };

@@ -14,8 +14,8 @@ namespace tessel::test {
 // One icon image: colours (24 or 32 bits, alpha kept at 32) or indices (1, 4, 8 bits).
 struct IconImage {
   uint16_t bitCount = 32;
-  Picture colors;          // for 24 and 32 bits
-  IndexedPicture indexed;  // for 1, 4 and 8 bits
+  Picture colors;                 // for 24 and 32 bits
+  IndexedPicture indexed;         // for 1, 4 and 8 bits
   std::vector<bool> transparent;  // the AND mask, top row first; empty: all opaque
 
   int32_t Width() const { return bitCount <= 8 ? indexed.width : colors.width; }

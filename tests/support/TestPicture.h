@@ -2,6 +2,7 @@
 // Source pictures the file builders encode: colours, or colour-table indices with their table.
 // Both keep the top row first, whatever order a file stores its rows in.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,9 +22,7 @@ struct Picture {
   std::vector<Rgba> pixels;
 
   Rgba& At(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
-  const Rgba& At(int32_t x, int32_t y) const {
-    return pixels[static_cast<size_t>(y) * width + x];
-  }
+  const Rgba& At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 struct IndexedPicture {
