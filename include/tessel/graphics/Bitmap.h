@@ -24,6 +24,7 @@ constexpr platform::COLORREF clNone = 0x1FFFFFFF;
 struct TBitmapImage {
   std::unique_ptr<platform::Bitmap> handle;  // null while the bitmap is empty
   std::unique_ptr<platform::Bitmap> mask;    // cached transparency mask
+  platform::COLORREF maskColor = 0;          // the transparent colour the mask was built for
   std::unique_ptr<platform::Palette> palette;
   int32_t width = 0;
   int32_t height = 0;

@@ -41,6 +41,8 @@ std::string PictureFilter(const TGraphicClass& graphicClass);
 // Snapshots, for hosts and tests.
 std::vector<TFileFormat> FileFormats();
 std::vector<TClipboardFormat> ClipboardFormats();
+// Makes both registries with their system entries unless they exist.
+void EnsureFormatRegistries();
 // Drops both registries; the next use creates them again with their system entries.
 void FreeFormatRegistries();
 

@@ -1,0 +1,269 @@
+#include "graphics/BitmapFile.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "graphics/LittleEndian.h"
+#include "tessel/platform/LastError.h"
+#include "tessel/runtime/Exception.h"
+#include "tessel/runtime/StringTable.h"
+
+namespace tessel {
+
+namespace {
+
+using platform::BITMAPINFOHEADER;
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kInfoHeaderSize = 40;
+// Every field this reader uses lies in the first 52 bytes of the larger headers.
+constexpr uint32_t kLongestHeaderKept = 56;
+
+[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(LoadResString(StringId::InvalidBitmap)); }
+
+[[noreturn]] void ReadError() { throw EReadError(LoadResString(StringId::ReadError)); }
+
+// Skips `count` bytes that must be there.
+void Skip(TStream& stream, int64_t count) {
+  if (count > stream.Remaining()) ReadError();
+  stream.Seek(count, SeekOrigin::soCurrent);
+}
+
+// A failed surface creation: memory the system could not give is its error; anything else the
+// file's fault.
+[[noreturn]] void CreationFailed() {
+  if (platform::GetLastError() == platform::ERROR_NOT_ENOUGH_MEMORY) OutOfResources();
+  InvalidBitmap();
+}
+
+struct InfoHeader {
+  BITMAPINFOHEADER header;
+  std::array<uint32_t, 3> masks{};
+  bool core = false;
+};
+
+InfoHeader ReadInfoHeader(TStream& stream) {
+  std::array<uint8_t, 4> sizeField{};
+  stream.ReadBuffer(sizeField);
+  const uint32_t size = ReadLE32(sizeField, 0);
+  InfoHeader info;
+  BITMAPINFOHEADER& h = info.header;
+  if (size == kCoreHeaderSize) {
+    std::array<uint8_t, 8> core{};
+    stream.ReadBuffer(core);
+    info.core = true;
+    h.biWidth = ReadLE16(core, 0);
+    h.biHeight = ReadLE16(core, 2);
+    h.biPlanes = ReadLE16(core, 4);
+    h.biBitCount = ReadLE16(core, 6);
+    return info;
+  }
+  // The header is read whole; fields a short header lacks stay zero.
+  if (size < 4) InvalidBitmap();
+  std::array<uint8_t, kLongestHeaderKept> bytes{};
+  const uint32_t kept = std::min(size, kLongestHeaderKept);
+  std::memcpy(bytes.data(), sizeField.data(), 4);
+  stream.ReadBuffer(std::span(bytes).subspan(4, kept - 4));
+  Skip(stream, static_cast<int64_t>(size) - kept);
+  h.biSize = size;
+  h.biWidth = static_cast<int32_t>(ReadLE32(bytes, 4));
+  h.biHeight = static_cast<int32_t>(ReadLE32(bytes, 8));
+  h.biPlanes = ReadLE16(bytes, 12);
+  h.biBitCount = ReadLE16(bytes, 14);
+  h.biCompression = ReadLE32(bytes, 16);
+  h.biSizeImage = ReadLE32(bytes, 20);
+  h.biXPelsPerMeter = static_cast<int32_t>(ReadLE32(bytes, 24));
+  h.biYPelsPerMeter = static_cast<int32_t>(ReadLE32(bytes, 28));
+  h.biClrUsed = ReadLE32(bytes, 32);
+  h.biClrImportant = ReadLE32(bytes, 36);
+  if (size >= 52) info.masks = {ReadLE32(bytes, 40), ReadLE32(bytes, 44), ReadLE32(bytes, 48)};
+  return info;
+}
+
+std::vector<platform::RGBQUAD> ReadColorTable(TStream& stream, const InfoHeader& info) {
+  const BITMAPINFOHEADER& h = info.header;
+  uint64_t count = h.biClrUsed;
+  if (count == 0 && h.biBitCount <= 8) count = uint64_t{1} << h.biBitCount;
+  const uint64_t entrySize = info.core ? 3 : 4;
+  if (count * entrySize > static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)))
+    ReadError();
+  // Tables of deeper bitmaps are only a display hint: skip them.
+  const uint64_t kept = h.biBitCount <= 8 ? std::min(count, uint64_t{1} << h.biBitCount) : 0;
+  std::vector<uint8_t> raw(static_cast<size_t>(kept * entrySize));
+  stream.ReadBuffer(raw);
+  Skip(stream, static_cast<int64_t>((count - kept) * entrySize));
+  std::vector<platform::RGBQUAD> table(static_cast<size_t>(kept));
+  for (size_t i = 0; i < table.size(); ++i) {
+    const uint8_t* e = raw.data() + i * entrySize;
+    table[i] = {e[0], e[1], e[2], 0};
+  }
+  return table;
+}
+
+bool ValidDepthAndCompression(uint16_t bits, uint32_t compression) {
+  switch (compression) {
+    case platform::BI_RGB:
+      return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case platform::BI_RLE8: return bits == 8;
+    case platform::BI_RLE4: return bits == 4;
+    case platform::BI_BITFIELDS: return bits == 16 || bits == 32;
+    default: return false;
+  }
+}
+
+bool StandardMasks(uint16_t bits, const std::array<uint32_t, 3>& masks) {
+  if (bits == 16)
+    return masks == std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F} ||
+           masks == std::array<uint32_t, 3>{0xF800, 0x07E0, 0x001F};
+  return masks == std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+}
+
+// One channel of a bit-field pixel widened to 8 bits, the top bits repeated into the low ones.
+struct Channel {
+  uint32_t mask;
+  int shift;
+  int bits;
+  explicit Channel(uint32_t m)
+      : mask(m), shift(m ? std::countr_zero(m) : 0), bits(m ? std::popcount(m >> shift) : 0) {}
+  uint8_t Expand(uint32_t pixel) const {
+    if (bits == 0) return 0;
+    uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
+    uint32_t out = 0;
+    for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | v;
+    return static_cast<uint8_t>(out >> (((8 + bits - 1) / bits) * bits - 8));
+  }
+};
+
+// Bit fields other than the surfaces' own layouts become a 32-bit surface.
+std::unique_ptr<platform::Bitmap> ConvertBitFields(const platform::Bitmap& source,
+                                                   const std::array<uint32_t, 3>& masks) {
+  BITMAPINFOHEADER h;
+  h.biWidth = source.width;
+  h.biHeight = source.height;
+  h.biBitCount = 32;
+  auto target = platform::CreateDIBSection(h, {});
+  if (!target) CreationFailed();
+  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
+  const int bytes = source.bitsPerPixel / 8;
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* in = source.Row(y);
+    uint8_t* out = target->Row(y);
+    for (int32_t x = 0; x < source.width; ++x, in += bytes, out += 4) {
+      const uint32_t pixel = bytes == 2 ? ReadLE16({in, 2}, 0) : ReadLE32({in, 4}, 0);
+      out[0] = blue.Expand(pixel);
+      out[1] = green.Expand(pixel);
+      out[2] = red.Expand(pixel);
+    }
+  }
+  return target;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
+  const int64_t start = stream.Position();
+  if (stream.Size() - start <= 0) return nullptr;
+  std::array<uint8_t, kFileHeaderSize> fileHeader{};
+  stream.ReadBuffer(fileHeader);
+  if (ReadLE16(fileHeader, 0) != 0x4D42) InvalidBitmap();
+  const uint32_t pixelOffset = ReadLE32(fileHeader, 10);
+
+  InfoHeader info = ReadInfoHeader(stream);
+  BITMAPINFOHEADER& h = info.header;
+  if (h.biPlanes != 1) InvalidBitmap();
+  if (h.biSize == kInfoHeaderSize && (h.biBitCount == 16 || h.biBitCount == 32) &&
+      h.biCompression == platform::BI_BITFIELDS) {
+    std::array<uint8_t, 12> masks{};
+    stream.ReadBuffer(masks);
+    info.masks = {ReadLE32(masks, 0), ReadLE32(masks, 4), ReadLE32(masks, 8)};
+  }
+  const std::vector<platform::RGBQUAD> table = ReadColorTable(stream, info);
+
+  // Some writers leave a gap before the pixels; the file header's offset says where they start.
+  const int64_t afterTable = stream.Position();
+  if (pixelOffset > afterTable - start && start + pixelOffset < stream.Size())
+    stream.SetPosition(start + pixelOffset);
+
+  if (!ValidDepthAndCompression(h.biBitCount, h.biCompression)) InvalidBitmap();
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT_MIN) InvalidBitmap();
+  const uint64_t rows = static_cast<uint64_t>(h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight);
+  const uint64_t stride = ((static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  const uint64_t remaining = static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0));
+  const uint64_t imageSize =
+      std::min<uint64_t>(h.biSizeImage ? h.biSizeImage : stride * rows, remaining);
+
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  if (h.biCompression == platform::BI_RLE8 || h.biCompression == platform::BI_RLE4) {
+    std::vector<uint8_t> data(static_cast<size_t>(imageSize));
+    stream.ReadBuffer(data);
+    auto bitmap = platform::CreateDIBitmapFromRLE(h, table, data);
+    if (!bitmap) CreationFailed();
+    return bitmap;
+  }
+
+  const bool bitFields = h.biCompression == platform::BI_BITFIELDS;
+  if (!bitFields && h.biBitCount == 16) info.masks = {0x7C00, 0x03E0, 0x001F};
+  if (!bitFields && h.biBitCount == 32) info.masks = {0xFF0000, 0xFF00, 0xFF};
+  const bool ownLayout = h.biBitCount <= 8 || h.biBitCount == 24 ||
+                         StandardMasks(h.biBitCount, info.masks);
+  BITMAPINFOHEADER sectionHeader = h;
+  sectionHeader.biCompression = ownLayout && bitFields ? platform::BI_BITFIELDS : platform::BI_RGB;
+  auto bitmap = platform::CreateDIBSection(
+      sectionHeader, table,
+      ownLayout && bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>());
+  if (!bitmap) CreationFailed();
+  const std::span<uint8_t> bits = bitmap->Bits();
+  stream.ReadBuffer(bits.first(static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()))));
+  if (!ownLayout) return ConvertBitFields(*bitmap, info.masks);
+  return bitmap;
+}
+
+void WriteBitmapFile(TStream& stream, const platform::Bitmap& surface) {
+  const uint16_t bits = surface.bitsPerPixel;
+  const bool bitFields =
+      (bits == 16 && surface.masks[1] == 0x07E0) ||
+      (bits == 32 && surface.masks != std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF} &&
+       surface.masks != std::array<uint32_t, 3>{});
+  std::vector<platform::RGBQUAD> table(surface.colorTable);
+  if (bits == 1 && table.empty()) table = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  if (bits > 8) table.clear();
+  const uint32_t tableBytes = static_cast<uint32_t>(table.size() * 4) + (bitFields ? 12 : 0);
+  const uint32_t imageSize = static_cast<uint32_t>(surface.ByteSize());
+  const uint32_t offset = kFileHeaderSize + kInfoHeaderSize + tableBytes;
+
+  std::vector<uint8_t> head;
+  head.reserve(offset);
+  PutLE16(head, 0x4D42);
+  PutLE32(head, offset + imageSize);
+  PutLE32(head, 0);
+  PutLE32(head, offset);
+  PutLE32(head, kInfoHeaderSize);
+  PutLE32(head, static_cast<uint32_t>(surface.width));
+  PutLE32(head, static_cast<uint32_t>(surface.height));
+  PutLE16(head, 1);
+  PutLE16(head, bits);
+  PutLE32(head, bitFields ? platform::BI_BITFIELDS : platform::BI_RGB);
+  PutLE32(head, imageSize);
+  PutLE32(head, 3780);  // 96 pixels per inch
+  PutLE32(head, 3780);
+  const bool fullTable = table.size() == (size_t{1} << bits);
+  PutLE32(head, bits <= 8 && !fullTable ? static_cast<uint32_t>(table.size()) : 0);
+  PutLE32(head, 0);
+  if (bitFields)
+    for (uint32_t mask : surface.masks) PutLE32(head, mask);
+  for (const platform::RGBQUAD& q : table) {
+    head.insert(head.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, 0});
+  }
+  stream.WriteBuffer(head);
+  // Rows bottom-up, as stored in the file.
+  for (int32_t y = surface.height - 1; y >= 0; --y)
+    stream.WriteBuffer({surface.Row(y), surface.stride});
+}
+
+}  // namespace tessel

@@ -1,0 +1,170 @@
+#include "graphics/PixelFormats.h"
+
+#include <algorithm>
+#include <array>
+
+#include "tessel/platform/DC.h"
+#include "tessel/platform/Raster.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::array<uint32_t, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
+constexpr std::array<uint32_t, 3> kMasks565{0xF800, 0x07E0, 0x001F};
+
+std::vector<platform::RGBQUAD> TableOf(platform::HPALETTE palette) {
+  std::vector<platform::RGBQUAD> table;
+  for (const platform::PALETTEENTRY& e : palette->entries) table.push_back({e.peBlue, e.peGreen, e.peRed, 0});
+  return table;
+}
+
+std::unique_ptr<platform::Bitmap> CreateDib(int32_t width, int32_t height, uint16_t bits,
+                                            std::span<const platform::RGBQUAD> table,
+                                            std::span<const uint32_t> masks = {}) {
+  platform::BITMAPINFOHEADER header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biBitCount = bits;
+  header.biCompression = masks.empty() ? platform::BI_RGB : platform::BI_BITFIELDS;
+  return platform::CreateDIBSection(header, table, masks);
+}
+
+// A surface of the same kind, size and colour table as `like`, at a new size.
+std::unique_ptr<platform::Bitmap> CreateLike(const platform::Bitmap& like, int32_t width,
+                                             int32_t height) {
+  if (!like.isDIB) {
+    if (like.bitsPerPixel == 1) return platform::CreateBitmap(width, height, 1);
+    return platform::CreateScreenCompatibleBitmap(width, height);
+  }
+  std::span<const uint32_t> masks;
+  if (like.bitsPerPixel == 16 || like.bitsPerPixel == 32) masks = like.masks;
+  std::unique_ptr<platform::Bitmap> made =
+      CreateDib(width, like.topDown ? -height : height, like.bitsPerPixel, like.colorTable, masks);
+  return made;
+}
+
+// Copies `source` onto `target` at the top-left, converting colours.
+void Blit(platform::Bitmap& target, platform::Bitmap& source) {
+  const auto targetDC = platform::CreateCompatibleDC(nullptr);
+  const auto sourceDC = platform::CreateCompatibleDC(nullptr);
+  platform::SelectObject(targetDC.get(), &target);
+  platform::SelectObject(sourceDC.get(), &source);
+  platform::BitBlt(targetDC.get(), 0, 0, source.width, source.height, sourceDC.get(), 0, 0,
+                   platform::SRCCOPY);
+}
+
+}  // namespace
+
+TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
+  if (!surface.isDIB) return TPixelFormat::pfDevice;
+  switch (surface.bitsPerPixel) {
+    case 1: return TPixelFormat::pf1bit;
+    case 4: return TPixelFormat::pf4bit;
+    case 8: return TPixelFormat::pf8bit;
+    case 16: return surface.masks[1] == kMasks565[1] ? TPixelFormat::pf16bit : TPixelFormat::pf15bit;
+    case 24: return TPixelFormat::pf24bit;
+    default: return TPixelFormat::pf32bit;
+  }
+}
+
+std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width,
+                                                int32_t height) {
+  switch (format) {
+    case TPixelFormat::pfDevice: return platform::CreateScreenCompatibleBitmap(width, height);
+    case TPixelFormat::pf1bit: {
+      constexpr std::array<platform::RGBQUAD, 2> blackWhite{platform::RGBQUAD{0, 0, 0, 0},
+                                                            platform::RGBQUAD{255, 255, 255, 0}};
+      return CreateDib(width, height, 1, blackWhite);
+    }
+    case TPixelFormat::pf4bit: return CreateDib(width, height, 4, TableOf(platform::SystemPalette16()));
+    case TPixelFormat::pf8bit: {
+      const auto halftone = platform::CreateHalftonePalette();
+      return CreateDib(width, height, 8, TableOf(halftone.get()));
+    }
+    case TPixelFormat::pf15bit: return CreateDib(width, height, 16, {}, kMasks555);
+    case TPixelFormat::pf16bit: return CreateDib(width, height, 16, {}, kMasks565);
+    case TPixelFormat::pf24bit: return CreateDib(width, height, 24, {});
+    case TPixelFormat::pf32bit: return CreateDib(width, height, 32, {});
+  }
+  return nullptr;
+}
+
+void FillSurface(platform::Bitmap& surface, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom, platform::COLORREF color) {
+  const auto dc = platform::CreateCompatibleDC(nullptr);
+  platform::SelectObject(dc.get(), &surface);
+  platform::FillRect(dc.get(), {left, top, right, bottom}, color);
+}
+
+std::unique_ptr<platform::Bitmap> ResizeSurface(const platform::Bitmap& surface, int32_t width,
+                                                int32_t height, platform::COLORREF fill) {
+  std::unique_ptr<platform::Bitmap> resized = CreateLike(surface, width, height);
+  if (!resized) return nullptr;
+  FillSurface(*resized, 0, 0, width, height, fill);
+  Blit(*resized, const_cast<platform::Bitmap&>(surface));
+  return resized;
+}
+
+std::unique_ptr<platform::Bitmap> ConvertSurface(const platform::Bitmap& surface,
+                                                 TPixelFormat format) {
+  std::unique_ptr<platform::Bitmap> converted = CreateSurface(format, surface.width, surface.height);
+  if (converted) Blit(*converted, const_cast<platform::Bitmap&>(surface));
+  return converted;
+}
+
+std::unique_ptr<platform::Bitmap> SurfaceAsDIB(const platform::Bitmap& surface) {
+  std::unique_ptr<platform::Bitmap> copy = platform::CopyBitmap(surface);
+  if (!copy) return nullptr;
+  copy->isDIB = true;
+  if (copy->bitsPerPixel == 1 && copy->colorTable.empty())
+    copy->colorTable = {platform::RGBQUAD{0, 0, 0, 0}, platform::RGBQUAD{255, 255, 255, 0}};
+  return copy;
+}
+
+bool IsBlackAndWhite(const platform::Bitmap& surface) {
+  if (surface.bitsPerPixel != 1) return false;
+  const auto table = platform::ColorTableOf(surface);
+  if (table.size() < 2) return true;
+  return table[0] == platform::RGBQUAD{0, 0, 0, 0} && table[1] == platform::RGBQUAD{255, 255, 255, 0};
+}
+
+std::unique_ptr<platform::Palette> PaletteFromColorTable(std::span<const platform::RGBQUAD> table) {
+  if (table.empty()) return nullptr;
+  std::vector<platform::PALETTEENTRY> entries;
+  entries.reserve(table.size());
+  for (const platform::RGBQUAD& q : table) entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
+  return platform::CreatePalette(entries);
+}
+
+void ApplyPaletteToSurface(platform::Bitmap& surface, const platform::Palette& palette) {
+  if (surface.bitsPerPixel > 8) return;
+  const size_t count = std::min<size_t>(palette.entries.size(), size_t{1} << surface.bitsPerPixel);
+  surface.colorTable.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const platform::PALETTEENTRY& e = palette.entries[i];
+    surface.colorTable.push_back({e.peBlue, e.peGreen, e.peRed, 0});
+  }
+}
+
+platform::COLORREF ResolvePaletteIndex(const platform::Palette& palette, uint32_t index) {
+  if (index >= palette.entries.size()) return platform::RGB(0, 0, 0);
+  const platform::PALETTEENTRY& e = palette.entries[index];
+  return platform::RGB(e.peRed, e.peGreen, e.peBlue);
+}
+
+std::unique_ptr<platform::Bitmap> BuildMask(const platform::Bitmap& surface,
+                                            platform::COLORREF key) {
+  std::unique_ptr<platform::Bitmap> mask = platform::CreateBitmap(surface.width, surface.height, 1);
+  if (!mask) return nullptr;
+  const auto maskDC = platform::CreateCompatibleDC(nullptr);
+  const auto sourceDC = platform::CreateCompatibleDC(nullptr);
+  platform::SelectObject(maskDC.get(), mask.get());
+  platform::SelectObject(sourceDC.get(), const_cast<platform::Bitmap*>(&surface));
+  platform::SetBkColor(sourceDC.get(), key);
+  platform::BitBlt(maskDC.get(), 0, 0, surface.width, surface.height, sourceDC.get(), 0, 0,
+                   platform::SRCCOPY);
+  return mask;
+}
+
+}  // namespace tessel

@@ -1,0 +1,34 @@
+#pragma once
+// Surface work behind TBitmap: making, converting and resizing surfaces of a pixel format, and
+// the palettes and masks derived from them.
+
+#include <memory>
+#include <span>
+
+#include "tessel/graphics/Bitmap.h"
+#include "tessel/platform/Bitmap.h"
+#include "tessel/platform/Palette.h"
+
+namespace tessel {
+
+TPixelFormat PixelFormatOf(const platform::Bitmap& surface);
+// A surface of the format (pfDevice: the screen's), zeroed; null when it cannot be made.
+std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width,
+                                                int32_t height);
+void FillSurface(platform::Bitmap& surface, int32_t left, int32_t top, int32_t right,
+                 int32_t bottom, platform::COLORREF color);
+// The surface at a new size in the same format: old pixels at the top-left, new area `fill`.
+std::unique_ptr<platform::Bitmap> ResizeSurface(const platform::Bitmap& surface, int32_t width,
+                                                int32_t height, platform::COLORREF fill);
+std::unique_ptr<platform::Bitmap> ConvertSurface(const platform::Bitmap& surface,
+                                                 TPixelFormat format);
+// A DIB section with the same depth and pixels as a device-dependent surface.
+std::unique_ptr<platform::Bitmap> SurfaceAsDIB(const platform::Bitmap& surface);
+bool IsBlackAndWhite(const platform::Bitmap& surface);
+std::unique_ptr<platform::Palette> PaletteFromColorTable(std::span<const platform::RGBQUAD> table);
+void ApplyPaletteToSurface(platform::Bitmap& surface, const platform::Palette& palette);
+platform::COLORREF ResolvePaletteIndex(const platform::Palette& palette, uint32_t index);
+// Monochrome mask: bit 1 where the pixel has the colour `key`.
+std::unique_ptr<platform::Bitmap> BuildMask(const platform::Bitmap& surface, platform::COLORREF key);
+
+}  // namespace tessel

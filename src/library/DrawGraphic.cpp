@@ -1,0 +1,30 @@
+#include <string>
+
+#include "tessel/Tessel.h"
+#include "tessel/graphics/Bitmap.h"
+#include "tessel/graphics/Icon.h"
+#include "tessel/platform/Icon.h"
+#include "tessel/runtime/CodePage.h"
+
+using tessel::TBitmap;
+
+extern "C" void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom, const char* fileName) {
+  const std::string name(fileName);
+  const std::string key = tessel::AsciiUpperCase(tessel::ExtractFileExt(name));
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(tessel::TPixelFormat::pf24bit);
+  if (key == ".BMP") bitmap.LoadFile(name);
+
+  if (!bitmap.IsEmpty()) {
+    bitmap.SetTransparent(true);
+    bitmap.SetTransparentColor(bitmap.Canvas().Pixel(0, 0));
+    bitmap.SetTransparentMode(tessel::TTransparentMode::tmFixed);
+    canvas->StretchDraw({left, top, right, bottom}, &bitmap);
+  } else if (key == ".ICO") {
+    tessel::TIcon icon;
+    icon.LoadFile(name);
+    tessel::platform::DrawIconEx(canvas->Handle(), left, top, icon.HandleOf(), right - left,
+                                 bottom - top, 0, nullptr, tessel::platform::DI_NORMAL);
+  }
+}
