@@ -6,9 +6,13 @@ namespace {
 thread_local uint32_t lastError = ERROR_SUCCESS;
 }  // namespace
 
-void SetLastError(uint32_t code) { lastError = code; }
+void SetLastError(uint32_t code) {
+  lastError = code;
+}
 
-uint32_t GetLastError() { return lastError; }
+uint32_t GetLastError() {
+  return lastError;
+}
 
 std::string SystemErrorText(uint32_t code) {
   switch (code) {

@@ -1,6 +1,8 @@
 #include "tessel/platform/Palette.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "tessel/platform/LastError.h"
 
@@ -91,8 +93,7 @@ HPALETTE SystemPalette16() {
 }
 
 std::unique_ptr<Palette> CreateHalftonePalette() {
-  return std::make_unique<Palette>(
-      Palette{{kHalftoneColors.begin(), kHalftoneColors.end()}});
+  return std::make_unique<Palette>(Palette{{kHalftoneColors.begin(), kHalftoneColors.end()}});
 }
 
 uint32_t GetNearestPaletteIndex(HPALETTE palette, COLORREF color) {

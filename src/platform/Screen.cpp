@@ -9,9 +9,13 @@ ScreenInfo& CurrentScreen() {
 }
 }  // namespace
 
-void SetScreen(const ScreenInfo& screen) { CurrentScreen() = screen; }
+void SetScreen(const ScreenInfo& screen) {
+  CurrentScreen() = screen;
+}
 
-const ScreenInfo& Screen() { return CurrentScreen(); }
+const ScreenInfo& Screen() {
+  return CurrentScreen();
+}
 
 int GetSystemMetrics(int index) {
   switch (index) {
