@@ -117,9 +117,12 @@ TEST(BitmapModelTest, TransparentDrawLeavesKeyedPixels) {
   blank.SetPixelFormat(TPixelFormat::pf24bit);
   blank.SetSize(3, 3);
   blank.SetTransparent(true);
+  std::vector<platform::COLORREF> before;
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) before.push_back(canvas.Canvas().Pixel(x, y));
   canvas.Canvas().StretchDraw({0, 0, 4, 4}, &blank);
   for (int32_t y = 0; y < 4; ++y)
-    for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(canvas.Canvas().Pixel(x, y), RGB(200, 0, 0));
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(canvas.Canvas().Pixel(x, y), before[y * 4 + x]);
 }
 
 TEST(BitmapModelTest, MaskMarksTheTransparentColour) {
