@@ -9,8 +9,8 @@
 extern "C" {
 // Draws a picture file stretched into (left, top, right, bottom) of the canvas, with the colour of
 // its top-left pixel transparent; icon files are drawn through their own mask.
-void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, int32_t right,
-                 int32_t bottom, const char* fileName);
+void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 const char* fileName);
 // Picture file selection; `fileName` is a host buffer of at least 260 bytes.
 bool SelectPictureFile(char* fileName);
 // Icon selection; `fileName` is a host buffer of at least 260 bytes.

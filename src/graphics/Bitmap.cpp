@@ -23,7 +23,9 @@ std::mutex& BitmapImageLock() {
   return lock;
 }
 
-std::unique_ptr<TGraphic> CreateBitmap() { return std::make_unique<TBitmap>(); }
+std::unique_ptr<TGraphic> CreateBitmap() {
+  return std::make_unique<TBitmap>();
+}
 
 // Selects a palette into a DC for the lifetime of the guard and realises it.
 class PaletteSelection {
@@ -168,8 +170,8 @@ void TBitmap::Render(TCanvas& canvas, const platform::RECT& rect) {
   platform::SelectObject(source.get(), &surface);
   const PaletteSelection destinationPalette(dst, PaletteOf());
 
-  const int destinationBits =
-      platform::GetDeviceCaps(dst, platform::BITSPIXEL) * platform::GetDeviceCaps(dst, platform::PLANES);
+  const int destinationBits = platform::GetDeviceCaps(dst, platform::BITSPIXEL) *
+                              platform::GetDeviceCaps(dst, platform::PLANES);
   if (destinationBits <= 8 && destinationBits < surface.bitsPerPixel) {
     platform::SetStretchBltMode(dst, platform::HALFTONE);
   } else if (!Monochrome()) {
@@ -182,16 +184,22 @@ void TBitmap::Render(TCanvas& canvas, const platform::RECT& rect) {
     platform::TransparentBlt(dst, rect.left, rect.top, width, height, source.get(), 0, 0,
                              surface.width, surface.height, TransparentColor());
   } else {
-    platform::StretchBlt(dst, rect.left, rect.top, width, height, source.get(), 0, 0,
-                         surface.width, surface.height, canvas.copyMode);
+    platform::StretchBlt(dst, rect.left, rect.top, width, height, source.get(), 0, 0, surface.width,
+                         surface.height, canvas.copyMode);
   }
 }
 
-bool TBitmap::IsEmpty() { return !image_->handle; }
+bool TBitmap::IsEmpty() {
+  return !image_->handle;
+}
 
-int32_t TBitmap::HeightOf() { return image_->height; }
+int32_t TBitmap::HeightOf() {
+  return image_->height;
+}
 
-int32_t TBitmap::WidthOf() { return image_->width; }
+int32_t TBitmap::WidthOf() {
+  return image_->width;
+}
 
 platform::HPALETTE TBitmap::PaletteOf() {
   TBitmapImage& image = *image_;
@@ -221,9 +229,9 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   Changing();
   TBitmapImage& image = *image_;
   if (image.handle && width > 0 && height > 0) {
-    std::unique_ptr<platform::Bitmap> resized = ResizeSurface(
-        *image.handle, width, height,
-        canvas_ ? canvas_->brush.color : platform::RGB(255, 255, 255));
+    std::unique_ptr<platform::Bitmap> resized =
+        ResizeSurface(*image.handle, width, height,
+                      canvas_ ? canvas_->brush.color : platform::RGB(255, 255, 255));
     if (!resized) OutOfResources();
     FreeCanvasContext();
     image.handle = std::move(resized);
@@ -238,9 +246,13 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   NotifyChanged(this);
 }
 
-void TBitmap::ResizeWidth(int32_t value) { SetSize(value, image_->height); }
+void TBitmap::ResizeWidth(int32_t value) {
+  SetSize(value, image_->height);
+}
 
-void TBitmap::ResizeHeight(int32_t value) { SetSize(image_->width, value); }
+void TBitmap::ResizeHeight(int32_t value) {
+  SetSize(image_->width, value);
+}
 
 TPixelFormat TBitmap::PixelFormat() {
   return image_->handle ? PixelFormatOf(*image_->handle) : pendingFormat_;
@@ -362,7 +374,9 @@ void TBitmap::AssignHandle(std::unique_ptr<platform::Bitmap> handle,
   NotifyChanged(this);
 }
 
-void TBitmap::LoadStream(TStream& stream) { AssignHandle(ReadBitmapFile(stream)); }
+void TBitmap::LoadStream(TStream& stream) {
+  AssignHandle(ReadBitmapFile(stream));
+}
 
 void TBitmap::SaveStream(TStream& stream) {
   if (image_->handle) WriteBitmapFile(stream, *image_->handle);
@@ -371,7 +385,8 @@ void TBitmap::SaveStream(TStream& stream) {
 void TBitmap::ReadStoredData(TStream& stream) {
   std::array<uint8_t, 4> size{};
   stream.ReadBuffer(size);
-  const uint32_t count = size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint32_t>(size[3]) << 24;
+  const uint32_t count =
+      size[0] | size[1] << 8 | size[2] << 16 | static_cast<uint32_t>(size[3]) << 24;
   if (count > stream.Remaining()) throw EReadError(LoadResString(StringId::ReadError));
   TMemoryStream data;
   data.SetSize(count);

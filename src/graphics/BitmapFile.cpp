@@ -24,9 +24,13 @@ constexpr uint32_t kInfoHeaderSize = 40;
 // Every field this reader uses lies in the first 52 bytes of the larger headers.
 constexpr uint32_t kLongestHeaderKept = 56;
 
-[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(LoadResString(StringId::InvalidBitmap)); }
+[[noreturn]] void InvalidBitmap() {
+  throw EInvalidGraphic(LoadResString(StringId::InvalidBitmap));
+}
 
-[[noreturn]] void ReadError() { throw EReadError(LoadResString(StringId::ReadError)); }
+[[noreturn]] void ReadError() {
+  throw EReadError(LoadResString(StringId::ReadError));
+}
 
 // Skips `count` bytes that must be there.
 void Skip(TStream& stream, int64_t count) {
@@ -109,10 +113,14 @@ bool ValidDepthAndCompression(uint16_t bits, uint32_t compression) {
   switch (compression) {
     case platform::BI_RGB:
       return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    case platform::BI_RLE8: return bits == 8;
-    case platform::BI_RLE4: return bits == 4;
-    case platform::BI_BITFIELDS: return bits == 16 || bits == 32;
-    default: return false;
+    case platform::BI_RLE8:
+      return bits == 8;
+    case platform::BI_RLE4:
+      return bits == 4;
+    case platform::BI_BITFIELDS:
+      return bits == 16 || bits == 32;
+    default:
+      return false;
   }
 }
 
@@ -195,11 +203,16 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
   const uint64_t rows = static_cast<uint64_t>(h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight);
   const uint64_t stride = ((static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
   const uint64_t remaining = static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0));
+  const bool runLength =
+      h.biCompression == platform::BI_RLE8 || h.biCompression == platform::BI_RLE4;
+  // Run-length data can be longer than the unpacked rows; without a stated size it runs to the
+  // end of the file.
+  const uint64_t unstatedSize = runLength ? remaining : stride * rows;
   const uint64_t imageSize =
-      std::min<uint64_t>(h.biSizeImage ? h.biSizeImage : stride * rows, remaining);
+      std::min<uint64_t>(h.biSizeImage ? h.biSizeImage : unstatedSize, remaining);
 
   platform::SetLastError(platform::ERROR_SUCCESS);
-  if (h.biCompression == platform::BI_RLE8 || h.biCompression == platform::BI_RLE4) {
+  if (runLength) {
     std::vector<uint8_t> data(static_cast<size_t>(imageSize));
     stream.ReadBuffer(data);
     auto bitmap = platform::CreateDIBitmapFromRLE(h, table, data);
@@ -210,8 +223,8 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
   const bool bitFields = h.biCompression == platform::BI_BITFIELDS;
   if (!bitFields && h.biBitCount == 16) info.masks = {0x7C00, 0x03E0, 0x001F};
   if (!bitFields && h.biBitCount == 32) info.masks = {0xFF0000, 0xFF00, 0xFF};
-  const bool ownLayout = h.biBitCount <= 8 || h.biBitCount == 24 ||
-                         StandardMasks(h.biBitCount, info.masks);
+  const bool ownLayout =
+      h.biBitCount <= 8 || h.biBitCount == 24 || StandardMasks(h.biBitCount, info.masks);
   BITMAPINFOHEADER sectionHeader = h;
   sectionHeader.biCompression = ownLayout && bitFields ? platform::BI_BITFIELDS : platform::BI_RGB;
   auto bitmap = platform::CreateDIBSection(

@@ -48,8 +48,8 @@ void TCanvas::CopyRect(const platform::RECT& dest, TCanvas& source,
   Changing();
   RequireState();
   source.RequireState();
-  platform::StretchBlt(handle_, dest.left, dest.top, dest.right - dest.left,
-                       dest.bottom - dest.top, source.handle_, sourceRect.left, sourceRect.top,
+  platform::StretchBlt(handle_, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,
+                       source.handle_, sourceRect.left, sourceRect.top,
                        sourceRect.right - sourceRect.left, sourceRect.bottom - sourceRect.top,
                        copyMode);
   Changed();

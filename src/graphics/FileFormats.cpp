@@ -36,9 +36,10 @@ Registries& TheRegistries() {
     system("emf", StringId::EnhancedMetafileDescription, TMetafile::StaticClass());
     system("ico", StringId::IconDescription, TIcon::StaticClass());
     system("bmp", StringId::BitmapDescription, TBitmap::StaticClass());
-    slot->clipboard = {{static_cast<uint16_t>(platform::CF_METAFILEPICT), &TMetafile::StaticClass()},
-                       {static_cast<uint16_t>(platform::CF_ENHMETAFILE), &TMetafile::StaticClass()},
-                       {static_cast<uint16_t>(platform::CF_BITMAP), &TBitmap::StaticClass()}};
+    slot->clipboard = {
+        {static_cast<uint16_t>(platform::CF_METAFILEPICT), &TMetafile::StaticClass()},
+        {static_cast<uint16_t>(platform::CF_ENHMETAFILE), &TMetafile::StaticClass()},
+        {static_cast<uint16_t>(platform::CF_BITMAP), &TBitmap::StaticClass()}};
   }
   return *slot;
 }
@@ -63,9 +64,11 @@ void RegisterPictureClipboardFormat(uint16_t format, const TGraphicClass& graphi
 void UnregisterPictureClass(const TGraphicClass& graphicClass) {
   std::unique_ptr<Registries>& slot = RegistrySlot();
   if (!slot) return;
-  std::erase_if(slot->files, [&](const TFileFormat& f) { return f.graphicClass->InheritsFrom(graphicClass); });
-  std::erase_if(slot->clipboard,
-                [&](const TClipboardFormat& f) { return f.graphicClass->InheritsFrom(graphicClass); });
+  std::erase_if(slot->files,
+                [&](const TFileFormat& f) { return f.graphicClass->InheritsFrom(graphicClass); });
+  std::erase_if(slot->clipboard, [&](const TClipboardFormat& f) {
+    return f.graphicClass->InheritsFrom(graphicClass);
+  });
 }
 
 const TGraphicClass* FindByExtension(std::string_view extension) {
@@ -110,12 +113,20 @@ std::string PictureFilter(const TGraphicClass& graphicClass) {
                                     std::string_view(descriptions)});
 }
 
-std::vector<TFileFormat> FileFormats() { return TheRegistries().files; }
+std::vector<TFileFormat> FileFormats() {
+  return TheRegistries().files;
+}
 
-std::vector<TClipboardFormat> ClipboardFormats() { return TheRegistries().clipboard; }
+std::vector<TClipboardFormat> ClipboardFormats() {
+  return TheRegistries().clipboard;
+}
 
-void EnsureFormatRegistries() { TheRegistries(); }
+void EnsureFormatRegistries() {
+  TheRegistries();
+}
 
-void FreeFormatRegistries() { RegistrySlot().reset(); }
+void FreeFormatRegistries() {
+  RegistrySlot().reset();
+}
 
 }  // namespace tessel

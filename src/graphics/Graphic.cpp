@@ -16,7 +16,9 @@ const TGraphicClass& TGraphic::StaticClass() {
   return graphicClass;
 }
 
-void TGraphic::CopyTo(TPersistent* target) { TPersistent::CopyTo(target); }
+void TGraphic::CopyTo(TPersistent* target) {
+  TPersistent::CopyTo(target);
+}
 
 void TGraphic::DefineStoredData(TFiler& filer) {
   filer.DefineBinaryProperty(
@@ -24,7 +26,9 @@ void TGraphic::DefineStoredData(TFiler& filer) {
       [this](TStream& stream) { WriteStoredData(stream); }, !IsEmpty());
 }
 
-void TGraphic::CopyFrom(TPersistent* source) { TPersistent::CopyFrom(source); }
+void TGraphic::CopyFrom(TPersistent* source) {
+  TPersistent::CopyFrom(source);
+}
 
 bool TGraphic::QueryInterface(std::string_view, void** object) {
   if (object) *object = nullptr;
@@ -48,11 +52,17 @@ bool TGraphic::SameContent(TGraphic* other) {
   return std::ranges::equal(mine.Memory(), theirs.Memory());
 }
 
-platform::HPALETTE TGraphic::PaletteOf() { return nullptr; }
+platform::HPALETTE TGraphic::PaletteOf() {
+  return nullptr;
+}
 
-bool TGraphic::IsTransparent() { return transparent_; }
+bool TGraphic::IsTransparent() {
+  return transparent_;
+}
 
-void TGraphic::ReadStoredData(TStream& stream) { LoadStream(stream); }
+void TGraphic::ReadStoredData(TStream& stream) {
+  LoadStream(stream);
+}
 
 void TGraphic::ChangePalette(platform::HPALETTE) {}
 
@@ -62,7 +72,9 @@ void TGraphic::ChangeTransparent(bool value) {
   NotifyChanged(this);
 }
 
-void TGraphic::WriteStoredData(TStream& stream) { SaveStream(stream); }
+void TGraphic::WriteStoredData(TStream& stream) {
+  SaveStream(stream);
+}
 
 void TGraphic::LoadFile(const std::string& fileName) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);

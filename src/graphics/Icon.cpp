@@ -13,9 +13,13 @@ namespace tessel {
 
 namespace {
 
-std::unique_ptr<TGraphic> CreateIcon() { return std::make_unique<TIcon>(); }
+std::unique_ptr<TGraphic> CreateIcon() {
+  return std::make_unique<TIcon>();
+}
 
-[[noreturn]] void InvalidIcon() { throw EInvalidGraphic(LoadResString(StringId::InvalidIcon)); }
+[[noreturn]] void InvalidIcon() {
+  throw EInvalidGraphic(LoadResString(StringId::InvalidIcon));
+}
 
 std::unique_ptr<platform::Icon> CopyIcon(const platform::Icon& icon) {
   auto copy = std::make_unique<platform::Icon>();
@@ -83,7 +87,9 @@ const TGraphicClass& TIcon::StaticClass() {
   return iconClass;
 }
 
-TIcon::TIcon() { transparent_ = true; }
+TIcon::TIcon() {
+  transparent_ = true;
+}
 
 TIcon::~TIcon() = default;
 
@@ -121,11 +127,17 @@ void TIcon::Render(TCanvas& canvas, const platform::RECT& rect) {
                        rect.bottom - rect.top, 0, nullptr, platform::DI_NORMAL);
 }
 
-bool TIcon::IsEmpty() { return !handle_ && memoryImage_.empty(); }
+bool TIcon::IsEmpty() {
+  return !handle_ && memoryImage_.empty();
+}
 
-int32_t TIcon::HeightOf() { return height_; }
+int32_t TIcon::HeightOf() {
+  return height_;
+}
 
-int32_t TIcon::WidthOf() { return width_; }
+int32_t TIcon::WidthOf() {
+  return width_;
+}
 
 void TIcon::ResizeWidth(int32_t value) {
   if (handle_) throw EInvalidGraphicOperation(LoadResString(StringId::ChangeIconSize));

@@ -14,7 +14,9 @@ namespace {
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kEntrySize = 16;
 
-[[noreturn]] void InvalidIcon() { throw EInvalidGraphic(LoadResString(StringId::InvalidIcon)); }
+[[noreturn]] void InvalidIcon() {
+  throw EInvalidGraphic(LoadResString(StringId::InvalidIcon));
+}
 
 uint64_t ColorsOf(const TIconDirEntry& entry) {
   return entry.colorCount == 0 ? std::numeric_limits<uint64_t>::max() : entry.colorCount;

@@ -20,7 +20,9 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 // The standard header of a Windows metafile that follows the placeable header, in bytes.
 constexpr size_t kWindowsHeaderSize = 18;
 
-std::unique_ptr<TGraphic> CreateMetafile() { return std::make_unique<TMetafile>(); }
+std::unique_ptr<TGraphic> CreateMetafile() {
+  return std::make_unique<TMetafile>();
+}
 
 [[noreturn]] void InvalidMetafile() {
   throw EInvalidGraphic(LoadResString(StringId::InvalidMetafile));
@@ -56,9 +58,13 @@ void TMetafile::CopyFrom(TPersistent* source) {
 // metafile draws nothing.
 void TMetafile::Render(TCanvas&, const platform::RECT&) {}
 
-int32_t TMetafile::HeightOf() { return height_; }
+int32_t TMetafile::HeightOf() {
+  return height_;
+}
 
-int32_t TMetafile::WidthOf() { return width_; }
+int32_t TMetafile::WidthOf() {
+  return width_;
+}
 
 void TMetafile::ResizeHeight(int32_t value) {
   if (value == height_) return;
@@ -76,9 +82,13 @@ void TMetafile::ResizeWidth(int32_t value) {
 
 void TMetafile::ChangeTransparent(bool) {}
 
-void TMetafile::ReadStoredData(TStream& stream) { LoadStream(stream); }
+void TMetafile::ReadStoredData(TStream& stream) {
+  LoadStream(stream);
+}
 
-void TMetafile::WriteStoredData(TStream& stream) { SaveStream(stream); }
+void TMetafile::WriteStoredData(TStream& stream) {
+  SaveStream(stream);
+}
 
 void TMetafile::SaveFile(const std::string& fileName) {
   TFileStream stream(fileName, fmCreate);
@@ -87,7 +97,8 @@ void TMetafile::SaveFile(const std::string& fileName) {
 
 void TMetafile::LoadStream(TStream& stream) {
   const int64_t remaining = stream.Remaining();
-  std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 0), kEnhancedHeaderSize)));
+  std::vector<uint8_t> head(
+      static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 0), kEnhancedHeaderSize)));
   stream.ReadBuffer(head);
   if (remaining > static_cast<int64_t>(kEnhancedHeaderSize) && ReadLE32(head, 0) == 1 &&
       ReadLE32(head, 40) == kEnhancedSignature) {

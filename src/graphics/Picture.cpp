@@ -24,7 +24,8 @@ void TPicture::LoadFromFile(const std::string& fileName) {
   }
   std::unique_ptr<TGraphic> graphic = graphicClass->create();
   graphic->OnProgress = [this](TPersistent* sender, TProgressStage stage, uint8_t percent,
-                               bool redraw, const platform::RECT& rect, const std::string& message) {
+                               bool redraw, const platform::RECT& rect,
+                               const std::string& message) {
     if (OnProgress) OnProgress(sender, stage, percent, redraw, rect, message);
   };
   graphic->LoadFile(fileName);

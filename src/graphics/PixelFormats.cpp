@@ -15,7 +15,8 @@ constexpr std::array<uint32_t, 3> kMasks565{0xF800, 0x07E0, 0x001F};
 
 std::vector<platform::RGBQUAD> TableOf(platform::HPALETTE palette) {
   std::vector<platform::RGBQUAD> table;
-  for (const platform::PALETTEENTRY& e : palette->entries) table.push_back({e.peBlue, e.peGreen, e.peRed, 0});
+  for (const platform::PALETTEENTRY& e : palette->entries)
+    table.push_back({e.peBlue, e.peGreen, e.peRed, 0});
   return table;
 }
 
@@ -59,33 +60,45 @@ void Blit(platform::Bitmap& target, platform::Bitmap& source) {
 TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
   if (!surface.isDIB) return TPixelFormat::pfDevice;
   switch (surface.bitsPerPixel) {
-    case 1: return TPixelFormat::pf1bit;
-    case 4: return TPixelFormat::pf4bit;
-    case 8: return TPixelFormat::pf8bit;
-    case 16: return surface.masks[1] == kMasks565[1] ? TPixelFormat::pf16bit : TPixelFormat::pf15bit;
-    case 24: return TPixelFormat::pf24bit;
-    default: return TPixelFormat::pf32bit;
+    case 1:
+      return TPixelFormat::pf1bit;
+    case 4:
+      return TPixelFormat::pf4bit;
+    case 8:
+      return TPixelFormat::pf8bit;
+    case 16:
+      return surface.masks[1] == kMasks565[1] ? TPixelFormat::pf16bit : TPixelFormat::pf15bit;
+    case 24:
+      return TPixelFormat::pf24bit;
+    default:
+      return TPixelFormat::pf32bit;
   }
 }
 
 std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width,
                                                 int32_t height) {
   switch (format) {
-    case TPixelFormat::pfDevice: return platform::CreateScreenCompatibleBitmap(width, height);
+    case TPixelFormat::pfDevice:
+      return platform::CreateScreenCompatibleBitmap(width, height);
     case TPixelFormat::pf1bit: {
       constexpr std::array<platform::RGBQUAD, 2> blackWhite{platform::RGBQUAD{0, 0, 0, 0},
                                                             platform::RGBQUAD{255, 255, 255, 0}};
       return CreateDib(width, height, 1, blackWhite);
     }
-    case TPixelFormat::pf4bit: return CreateDib(width, height, 4, TableOf(platform::SystemPalette16()));
+    case TPixelFormat::pf4bit:
+      return CreateDib(width, height, 4, TableOf(platform::SystemPalette16()));
     case TPixelFormat::pf8bit: {
       const auto halftone = platform::CreateHalftonePalette();
       return CreateDib(width, height, 8, TableOf(halftone.get()));
     }
-    case TPixelFormat::pf15bit: return CreateDib(width, height, 16, {}, kMasks555);
-    case TPixelFormat::pf16bit: return CreateDib(width, height, 16, {}, kMasks565);
-    case TPixelFormat::pf24bit: return CreateDib(width, height, 24, {});
-    case TPixelFormat::pf32bit: return CreateDib(width, height, 32, {});
+    case TPixelFormat::pf15bit:
+      return CreateDib(width, height, 16, {}, kMasks555);
+    case TPixelFormat::pf16bit:
+      return CreateDib(width, height, 16, {}, kMasks565);
+    case TPixelFormat::pf24bit:
+      return CreateDib(width, height, 24, {});
+    case TPixelFormat::pf32bit:
+      return CreateDib(width, height, 32, {});
   }
   return nullptr;
 }
@@ -108,7 +121,8 @@ std::unique_ptr<platform::Bitmap> ResizeSurface(const platform::Bitmap& surface,
 
 std::unique_ptr<platform::Bitmap> ConvertSurface(const platform::Bitmap& surface,
                                                  TPixelFormat format) {
-  std::unique_ptr<platform::Bitmap> converted = CreateSurface(format, surface.width, surface.height);
+  std::unique_ptr<platform::Bitmap> converted =
+      CreateSurface(format, surface.width, surface.height);
   if (converted) Blit(*converted, const_cast<platform::Bitmap&>(surface));
   return converted;
 }
@@ -126,7 +140,8 @@ bool IsBlackAndWhite(const platform::Bitmap& surface) {
   if (surface.bitsPerPixel != 1) return false;
   const auto table = platform::ColorTableOf(surface);
   if (table.size() < 2) return true;
-  return table[0] == platform::RGBQUAD{0, 0, 0, 0} && table[1] == platform::RGBQUAD{255, 255, 255, 0};
+  return table[0] == platform::RGBQUAD{0, 0, 0, 0} &&
+         table[1] == platform::RGBQUAD{255, 255, 255, 0};
 }
 
 std::unique_ptr<platform::Palette> PaletteFromColorTable(std::span<const platform::RGBQUAD> table) {

@@ -13,8 +13,7 @@ namespace tessel {
 
 TPixelFormat PixelFormatOf(const platform::Bitmap& surface);
 // A surface of the format (pfDevice: the screen's), zeroed; null when it cannot be made.
-std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width,
-                                                int32_t height);
+std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width, int32_t height);
 void FillSurface(platform::Bitmap& surface, int32_t left, int32_t top, int32_t right,
                  int32_t bottom, platform::COLORREF color);
 // The surface at a new size in the same format: old pixels at the top-left, new area `fill`.
@@ -29,6 +28,7 @@ std::unique_ptr<platform::Palette> PaletteFromColorTable(std::span<const platfor
 void ApplyPaletteToSurface(platform::Bitmap& surface, const platform::Palette& palette);
 platform::COLORREF ResolvePaletteIndex(const platform::Palette& palette, uint32_t index);
 // Monochrome mask: bit 1 where the pixel has the colour `key`.
-std::unique_ptr<platform::Bitmap> BuildMask(const platform::Bitmap& surface, platform::COLORREF key);
+std::unique_ptr<platform::Bitmap> BuildMask(const platform::Bitmap& surface,
+                                            platform::COLORREF key);
 
 }  // namespace tessel

@@ -15,8 +15,12 @@ struct Module {
 
 // The picture model's registries come first so that every later module registers into them
 // after the four system entries, and are freed last.
-void GraphicsStartup() { EnsureFormatRegistries(); }
-void GraphicsShutdown() { FreeFormatRegistries(); }
+void GraphicsStartup() {
+  EnsureFormatRegistries();
+}
+void GraphicsShutdown() {
+  FreeFormatRegistries();
+}
 
 // Start-up runs in this order and shut-down in the reverse one.
 constexpr std::array kModules{
@@ -49,6 +53,8 @@ void LibraryShutdown() {
   Started() = false;
 }
 
-bool LibraryStarted() { return Started(); }
+bool LibraryStarted() {
+  return Started();
+}
 
 }  // namespace tessel

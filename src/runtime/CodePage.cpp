@@ -54,9 +54,13 @@ std::string Convert(std::string_view text, const char* to, const char* from) {
 
 }  // namespace
 
-uint32_t AnsiCodePage() { return CodePageSetting().load(); }
+uint32_t AnsiCodePage() {
+  return CodePageSetting().load();
+}
 
-void SetAnsiCodePage(uint32_t codePage) { CodePageSetting().store(codePage); }
+void SetAnsiCodePage(uint32_t codePage) {
+  CodePageSetting().store(codePage);
+}
 
 bool IsDBCSLeadByte(uint8_t byte) {
   return AnsiCodePage() == CP_SHIFT_JIS &&

@@ -6,7 +6,9 @@
 
 namespace tessel {
 
-void OutOfMemoryError() { throw EOutOfMemory(LoadResString(StringId::OutOfMemory)); }
+void OutOfMemoryError() {
+  throw EOutOfMemory(LoadResString(StringId::OutOfMemory));
+}
 
 void OutOfResources() {
   std::string text = platform::SystemErrorText(platform::GetLastError());

@@ -19,15 +19,22 @@ namespace {
 // The system's text for why an open failed, as the design's system reports it.
 std::string OpenErrorText(int error) {
   switch (error) {
-    case ENOENT: return "指定されたファイルが見つかりません。";
-    case ENOTDIR: return "指定されたパスが見つかりません。";
+    case ENOENT:
+      return "指定されたファイルが見つかりません。";
+    case ENOTDIR:
+      return "指定されたパスが見つかりません。";
     case EACCES:
-    case EPERM: return "アクセスが拒否されました。";
-    case EISDIR: return "アクセスが拒否されました。";
+    case EPERM:
+      return "アクセスが拒否されました。";
+    case EISDIR:
+      return "アクセスが拒否されました。";
     case EMFILE:
-    case ENFILE: return "システムはファイルを開くことができません。";
-    case ENAMETOOLONG: return "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。";
-    default: return "ファイルを開けません。";
+    case ENFILE:
+      return "システムはファイルを開くことができません。";
+    case ENAMETOOLONG:
+      return "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。";
+    default:
+      return "ファイルを開けません。";
   }
 }
 

@@ -92,7 +92,8 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
     if (type == 's') {
       const auto* value = std::get_if<std::string_view>(&argument);
       if (!value) FormatError(format);
-      text = std::string(precision >= 0 ? value->substr(0, static_cast<size_t>(precision)) : *value);
+      text =
+          std::string(precision >= 0 ? value->substr(0, static_cast<size_t>(precision)) : *value);
     } else if (type == 'd' || type == 'u' || type == 'x') {
       const auto* value = std::get_if<int64_t>(&argument);
       if (!value) FormatError(format);

@@ -12,7 +12,7 @@ namespace tessel {
 
 int64_t TMemoryStream::Read(std::span<uint8_t> buffer) {
   const int64_t size = Size();
-  if (position_ >= size) return 0;
+  if (position_ >= size || buffer.empty()) return 0;
   const auto count = static_cast<size_t>(std::min<int64_t>(size - position_, buffer.size()));
   std::memcpy(buffer.data(), memory_.data() + position_, count);
   position_ += static_cast<int64_t>(count);
@@ -30,9 +30,15 @@ int64_t TMemoryStream::Write(std::span<const uint8_t> buffer) {
 
 int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
   switch (origin) {
-    case SeekOrigin::soBeginning: position_ = offset; break;
-    case SeekOrigin::soCurrent: position_ += offset; break;
-    case SeekOrigin::soEnd: position_ = Size() + offset; break;
+    case SeekOrigin::soBeginning:
+      position_ = offset;
+      break;
+    case SeekOrigin::soCurrent:
+      position_ += offset;
+      break;
+    case SeekOrigin::soEnd:
+      position_ = Size() + offset;
+      break;
   }
   position_ = std::max<int64_t>(position_, 0);
   return position_;

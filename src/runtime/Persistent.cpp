@@ -11,7 +11,9 @@ void TPersistent::CopyFrom(TPersistent* source) {
   source->CopyTo(this);
 }
 
-void TPersistent::CopyTo(TPersistent* target) { target->AssignError(this); }
+void TPersistent::CopyTo(TPersistent* target) {
+  target->AssignError(this);
+}
 
 void TPersistent::AssignError(const TPersistent* source) const {
   const std::string_view sourceName = source ? source->ClassName() : "nil";

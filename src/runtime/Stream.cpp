@@ -34,7 +34,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   }
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, 1 << 16)));
   for (int64_t left = count; left > 0;) {
-    const auto chunk = std::span(buffer).first(static_cast<size_t>(std::min<int64_t>(left, 1 << 16)));
+    const auto chunk =
+        std::span(buffer).first(static_cast<size_t>(std::min<int64_t>(left, 1 << 16)));
     source.ReadBuffer(chunk);
     WriteBuffer(chunk);
     left -= static_cast<int64_t>(chunk.size());

@@ -12,8 +12,12 @@ constexpr std::array<const char*, static_cast<size_t>(StringId::Count)> kStrings
 };
 }  // namespace
 
-const char* ResStringUtf8(StringId id) { return kStrings.at(static_cast<size_t>(id)); }
+const char* ResStringUtf8(StringId id) {
+  return kStrings.at(static_cast<size_t>(id));
+}
 
-std::string LoadResString(StringId id) { return Utf8ToAnsi(ResStringUtf8(id)); }
+std::string LoadResString(StringId id) {
+  return Utf8ToAnsi(ResStringUtf8(id));
+}
 
 }  // namespace tessel

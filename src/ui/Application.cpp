@@ -16,7 +16,9 @@ constexpr int kSystemMajorVersion = 4;
 
 }  // namespace
 
-TApplication* Application() { return ApplicationSlot().get(); }
+TApplication* Application() {
+  return ApplicationSlot().get();
+}
 
 void Startup() {
   auto application = std::make_unique<TApplication>();
@@ -24,6 +26,8 @@ void Startup() {
   ApplicationSlot() = std::move(application);
 }
 
-void Shutdown() { ApplicationSlot().reset(); }
+void Shutdown() {
+  ApplicationSlot().reset();
+}
 
 }  // namespace tessel::ui

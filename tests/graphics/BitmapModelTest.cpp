@@ -17,7 +17,8 @@ void Paint(TBitmap& bitmap, int32_t width, int32_t height, platform::COLORREF co
   bitmap.SetSize(width, height);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
-      bitmap.Canvas().SetPixel(x, y, RGB(static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 40), 100));
+      bitmap.Canvas().SetPixel(
+          x, y, RGB(static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 40), 100));
   bitmap.Canvas().SetPixel(0, height - 1, corner);
 }
 
@@ -165,9 +166,9 @@ TEST(BitmapModelTest, ScanLineRange) {
 }
 
 TEST(BitmapModelTest, SaveAndLoadKeepFormatAndPixels) {
-  for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
-                              TPixelFormat::pf15bit, TPixelFormat::pf16bit, TPixelFormat::pf24bit,
-                              TPixelFormat::pf32bit}) {
+  for (TPixelFormat format :
+       {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+        TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
     TBitmap source;
     Paint(source, 5, 3, RGB(255, 255, 255));
     source.SetPixelFormat(format);

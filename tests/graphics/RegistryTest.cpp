@@ -81,11 +81,13 @@ TEST_F(RegistryTest, StartsWithTheSystemEntries) {
 
 TEST_F(RegistryTest, ExtensionsAreStoredLowerAndLaterRegistrationsWin) {
   RegisterPictureFormat("PNG", "PNG Format", TFakePicture::StaticClass());
-  for (const char* key : {"png", "PNG", "pNg"}) EXPECT_EQ(FindByExtension(key), &TFakePicture::StaticClass());
+  for (const char* key : {"png", "PNG", "pNg"})
+    EXPECT_EQ(FindByExtension(key), &TFakePicture::StaticClass());
   RegisterPictureFormat("png", "Newer", TFakeDerived::StaticClass());
   EXPECT_EQ(FindByExtension("png"), &TFakeDerived::StaticClass());
-  EXPECT_EQ(PictureFilter(TFakePicture::StaticClass()),
-            "すべてのファイル (*.png;*.png)|*.png;*.png|Newer (*.png)|*.png|PNG Format (*.png)|*.png");
+  EXPECT_EQ(
+      PictureFilter(TFakePicture::StaticClass()),
+      "すべてのファイル (*.png;*.png)|*.png;*.png|Newer (*.png)|*.png|PNG Format (*.png)|*.png");
 }
 
 TEST_F(RegistryTest, OneFormatGivesItsPairAlone) {

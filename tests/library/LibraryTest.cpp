@@ -38,7 +38,8 @@ TEST(LibraryTest, DrawGraphicWithoutABranchDrawsNothingEvenForMissingFiles) {
   TBitmap canvas;
   canvas.SetPixelFormat(TPixelFormat::pf24bit);
   canvas.SetSize(4, 4);
-  for (const char* name : {"/nonexistent/a.xyz", "/nonexistent/noextension", "/nonexistent/a.ｂｍｐ"})
+  for (const char* name :
+       {"/nonexistent/a.xyz", "/nonexistent/noextension", "/nonexistent/a.ｂｍｐ"})
     EXPECT_NO_THROW(DrawGraphic(&canvas.Canvas(), 0, 0, 4, 4, name)) << name;
   EXPECT_EQ(canvas.Canvas().Pixel(2, 2), platform::RGB(255, 255, 255));
   EXPECT_THROW(DrawGraphic(&canvas.Canvas(), 0, 0, 4, 4, "/nonexistent/a.BmP"), EFOpenError);

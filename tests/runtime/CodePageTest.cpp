@@ -18,14 +18,10 @@ class CodePageScope {
 TEST(CodePageTest, ExtensionRules) {
   const CodePageScope scope(CP_UTF8);
   const std::pair<const char*, const char*> cases[] = {
-      {"picture.bmp", ".bmp"},
-      {"archive.tar.gz", ".gz"},
-      {"C:\\dir.d\\file", ""},
-      {"dir.d/file", ""},
-      {"C:name", ""},
-      {"noextension", ""},
-      {"trailing.", "."},
-      {"", ""},
+      {"picture.bmp", ".bmp"}, {"archive.tar.gz", ".gz"},
+      {"C:\\dir.d\\file", ""}, {"dir.d/file", ""},
+      {"C:name", ""},          {"noextension", ""},
+      {"trailing.", "."},      {"", ""},
   };
   for (const auto& [name, extension] : cases) EXPECT_EQ(ExtractFileExt(name), extension) << name;
 }

@@ -35,12 +35,14 @@ TEST(StreamTest, FileOpenErrorNamesTheExpandedPath) {
     FAIL() << "opened a missing file";
   } catch (const EFOpenError& e) {
     const std::string expected = (std::filesystem::current_path() / "missing-file.bmp").string();
-    EXPECT_EQ(e.Message(), "ファイル \"" + expected + "\". 指定されたファイルが見つかりません。 は開けません");
+    EXPECT_EQ(e.Message(),
+              "ファイル \"" + expected + "\". 指定されたファイルが見つかりません。 は開けません");
   }
 }
 
 TEST(StreamTest, FileStreamRoundTrip) {
-  const std::string path = (std::filesystem::temp_directory_path() / "tessel-stream-test.bin").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "tessel-stream-test.bin").string();
   {
     TFileStream out(path, fmCreate);
     const uint8_t data[] = {9, 8, 7};

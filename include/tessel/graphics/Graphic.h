@@ -85,9 +85,11 @@ class TGraphic : public TPersistent {
 };
 
 // Declares the class reference of a concrete picture class.
-#define TESSEL_GRAPHIC_CLASS(Name)                                    \
- public:                                                              \
-  static const TGraphicClass& StaticClass();                          \
-  const TGraphicClass& ClassType() const override { return StaticClass(); }
+#define TESSEL_GRAPHIC_CLASS(Name)                  \
+ public:                                            \
+  static const TGraphicClass& StaticClass();        \
+  const TGraphicClass& ClassType() const override { \
+    return StaticClass();                           \
+  }
 
 }  // namespace tessel

@@ -13,7 +13,7 @@ namespace tessel {
 
 // One entry of an icon file's directory.
 struct TIconDirEntry {
-  int32_t width = 0;   // 0 in the file means 256
+  int32_t width = 0;  // 0 in the file means 256
   int32_t height = 0;
   uint32_t colorCount = 0;  // 0: unlimited
   uint16_t planes = 0;

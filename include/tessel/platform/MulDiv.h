@@ -12,7 +12,8 @@ constexpr int32_t MulDiv(int32_t n, int32_t m, int32_t d) {
   const int64_t divisor = d;
   const int64_t half = (divisor < 0 ? -divisor : divisor) / 2;
   const bool negative = (product < 0) != (divisor < 0);
-  const int64_t magnitude = ((product < 0 ? -product : product) + half) / (divisor < 0 ? -divisor : divisor);
+  const int64_t magnitude =
+      ((product < 0 ? -product : product) + half) / (divisor < 0 ? -divisor : divisor);
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 

@@ -7,22 +7,22 @@
 namespace tessel {
 
 enum class StringId {
-  FOpenError,             // file cannot be opened
-  FCreateError,           // file cannot be created
-  ReadError,              // stream read error
-  WriteError,             // stream write error
+  FOpenError,    // file cannot be opened
+  FCreateError,  // file cannot be created
+  ReadError,     // stream read error
+  WriteError,    // stream write error
   OutOfMemory,
   OutOfResources,
   InvalidBitmap,
   InvalidIcon,
   InvalidMetafile,
-  AssignError,            // "%s を %s に代入することはできません"
-  UnknownExtension,       // "拡張子 .%s の画像形式は処理できません"
+  AssignError,       // "%s を %s に代入することはできません"
+  UnknownExtension,  // "拡張子 .%s の画像形式は処理できません"
   ChangeIconSize,
   ScanLineOutOfRange,
   UnknownClipboardFormat,
-  InvalidFormat,          // a Format specifier that does not fit its argument
-  AllFiles,               // "すべてのファイル"
+  InvalidFormat,  // a Format specifier that does not fit its argument
+  AllFiles,       // "すべてのファイル"
   MetafileDescription,
   EnhancedMetafileDescription,
   IconDescription,
