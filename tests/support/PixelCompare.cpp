@@ -1,6 +1,7 @@
 #include "support/PixelCompare.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tessel::test {
 
@@ -31,20 +32,20 @@ Colors ColorsOf(const Picture& picture) {
   return colors;
 }
 
-::testing::AssertionResult SameColors(const Colors& actual, const Colors& expected, int32_t width,
-                                      int bits) {
+namespace {
+
+template <typename Equal>
+::testing::AssertionResult CompareColors(const Colors& actual, const Colors& expected,
+                                         int32_t width, Equal equal) {
   if (actual.size() != expected.size()) {
     return ::testing::AssertionFailure()
            << actual.size() << " pixels, expected " << expected.size();
   }
-  const COLORREF mask = 0x010101u * ((0xFFu << (8 - bits)) & 0xFF);
-  int reported = 0;
   size_t differing = 0;
   ::testing::AssertionResult result = ::testing::AssertionFailure();
   for (size_t i = 0; i < actual.size(); ++i) {
-    if ((actual[i] & mask) == (expected[i] & mask)) continue;
-    ++differing;
-    if (reported++ < 5) {
+    if (equal(actual[i], expected[i])) continue;
+    if (differing++ < 5) {
       char line[96];
       std::snprintf(line, sizeof line, "(%d,%d): 0x%06X, expected 0x%06X; ",
                     static_cast<int>(i % width), static_cast<int>(i / width), actual[i],
@@ -54,6 +55,28 @@ Colors ColorsOf(const Picture& picture) {
   }
   if (differing == 0) return ::testing::AssertionSuccess();
   return result << differing << " of " << actual.size() << " pixels differ";
+}
+
+}  // namespace
+
+::testing::AssertionResult SameColors(const Colors& actual, const Colors& expected, int32_t width,
+                                      int bits) {
+  const COLORREF mask = 0x010101u * ((0xFFu << (8 - bits)) & 0xFF);
+  return CompareColors(actual, expected, width,
+                       [mask](COLORREF a, COLORREF b) { return (a & mask) == (b & mask); });
+}
+
+::testing::AssertionResult NearColors(const Colors& actual, const Colors& expected, int32_t width,
+                                      int tolerance) {
+  return CompareColors(actual, expected, width, [tolerance](COLORREF a, COLORREF b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+          tolerance) {
+        return false;
+      }
+    }
+    return true;
+  });
 }
 
 }  // namespace tessel::test

@@ -25,5 +25,8 @@ Colors ColorsOf(const Picture& picture);
 // channel may widen them either way); names the first pixels that differ.
 ::testing::AssertionResult SameColors(const Colors& actual, const Colors& expected, int32_t width,
                                       int bits = 8);
+// Equal sizes and colours within `tolerance` a channel, for blends whose rounding may differ.
+::testing::AssertionResult NearColors(const Colors& actual, const Colors& expected, int32_t width,
+                                      int tolerance);
 
 }  // namespace tessel::test

@@ -1,0 +1,370 @@
+// Icon files: the directory, the choice of image, the icon handle and what drawing it gives.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/IcoWriter.h"
+#include "support/PixelCompare.h"
+#include "support/Surface.h"
+#include "tessel/Tessel.h"
+#include "tessel/graphics/Icon.h"
+#include "tessel/platform/Icon.h"
+#include "tessel/platform/Screen.h"
+#include "tessel/runtime/CodePage.h"
+#include "tessel/runtime/Exception.h"
+#include "tessel/runtime/MemoryStream.h"
+
+namespace tessel::test {
+namespace {
+
+using platform::COLORREF;
+
+// A screen depth for the scope, with the library started afresh on it as a host would.
+class ScreenDepth {
+ public:
+  explicit ScreenDepth(int32_t bitsPerPixel) : saved_(platform::Screen()) {
+    platform::ScreenInfo screen = saved_;
+    screen.bitsPerPixel = bitsPerPixel;
+    Apply(screen);
+  }
+  ~ScreenDepth() { Apply(saved_); }
+
+ private:
+  static void Apply(const platform::ScreenInfo& screen) {
+    LibraryShutdown();
+    platform::SetScreen(screen);
+    LibraryStartup();
+  }
+  platform::ScreenInfo saved_;
+};
+
+std::unique_ptr<TIcon> LoadIcon(const std::vector<uint8_t>& bytes) {
+  auto icon = std::make_unique<TIcon>();
+  TMemoryStream stream(bytes);
+  icon->LoadStream(stream);
+  return icon;
+}
+
+// An icon image with a random AND mask; a few masked pixels keep a colour, which drawing XORs.
+IconImage MakeImage(uint16_t bitCount, int32_t width, int32_t height, uint32_t seed) {
+  IconImage image;
+  image.bitCount = bitCount;
+  if (bitCount <= 8) {
+    image.indexed = RandomIndexed(width, height, 1u << bitCount, seed);
+  } else {
+    image.colors = RandomPicture(width, height, seed, bitCount == 32);
+  }
+  std::mt19937 random(seed);
+  image.transparent.resize(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < image.transparent.size(); ++i) {
+    image.transparent[i] = random() % 3 == 0;
+    if (!image.transparent[i] || random() % 4 == 0) continue;
+    if (bitCount <= 8) {
+      image.indexed.indices[i] = 0;
+    } else {
+      image.colors.pixels[i] = {0, 0, 0, 0};
+    }
+  }
+  if (bitCount <= 8) image.indexed.palette[0] = {0, 0, 0, 255};
+  return image;
+}
+
+COLORREF Blend(COLORREF over, COLORREF under, uint8_t alpha) {
+  COLORREF result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t a = (over >> shift) & 0xFF;
+    uint32_t b = (under >> shift) & 0xFF;
+    result |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+  }
+  return result;
+}
+
+// What drawing `image` at (left, top) of a fresh surface gives: the background kept where the
+// mask is set and the colour XORed over it, or, for 32 bits with any alpha, blended by alpha.
+Colors Composed(const IconImage& image, int32_t left, int32_t top, const Surface& surface) {
+  const Picture colors = image.bitCount <= 8 ? image.indexed.Colors() : image.colors;
+  bool alpha = false;
+  if (image.bitCount == 32) {
+    for (const Rgba& p : colors.pixels) alpha = alpha || p.a != 0;
+  }
+  Colors expected;
+  for (int32_t y = 0; y < surface.Height(); ++y) {
+    for (int32_t x = 0; x < surface.Width(); ++x) {
+      COLORREF background = Surface::Background(x, y);
+      const int32_t ix = x - left;
+      const int32_t iy = y - top;
+      if (ix < 0 || iy < 0 || ix >= colors.width || iy >= colors.height) {
+        expected.push_back(background);
+        continue;
+      }
+      const Rgba& p = colors.At(ix, iy);
+      const COLORREF color = platform::RGB(p.r, p.g, p.b);
+      if (alpha) {
+        expected.push_back(Blend(color, background, p.a));
+      } else {
+        bool masked = image.transparent[static_cast<size_t>(iy) * colors.width + ix];
+        expected.push_back(((masked ? background : 0) ^ color) & 0xFFFFFF);
+      }
+    }
+  }
+  return expected;
+}
+
+TIconDirEntry Entry(int32_t width, int32_t height, uint32_t colorCount) {
+  TIconDirEntry entry;
+  entry.width = width;
+  entry.height = height;
+  entry.colorCount = colorCount;
+  entry.planes = 1;
+  entry.bitCount = colorCount == 0 ? 32 : colorCount <= 16 ? 4 : 8;
+  return entry;
+}
+
+TEST(IconFileTest, ChoiceFavoursStandardSizeAndMostColoursTheScreenShows) {
+  const struct {
+    const char* name;
+    int32_t screenBits;
+    std::vector<TIconDirEntry> entries;
+    size_t expected;
+  } cases[] = {
+      {"single", 32, {Entry(48, 48, 16)}, 0},
+      {"closer size", 32, {Entry(16, 16, 16), Entry(32, 32, 16)}, 1},
+      {"farther size", 32, {Entry(32, 32, 16), Entry(16, 16, 16)}, 0},
+      {"larger above standard", 32, {Entry(48, 48, 0), Entry(64, 64, 0)}, 0},
+      {"smaller above standard", 32, {Entry(64, 64, 0), Entry(48, 48, 0)}, 1},
+      {"256 stands for 256", 32, {Entry(256, 256, 0), Entry(48, 48, 0)}, 1},
+      {"equal replaces", 32, {Entry(32, 32, 16), Entry(32, 32, 16)}, 1},
+      {"more colours", 32, {Entry(32, 32, 16), Entry(32, 32, 256)}, 1},
+      {"fewer colours", 32, {Entry(32, 32, 256), Entry(32, 32, 16)}, 0},
+      {"unlimited beats 256", 32, {Entry(32, 32, 256), Entry(32, 32, 0)}, 1},
+      {"256 below unlimited", 32, {Entry(32, 32, 0), Entry(32, 32, 256)}, 0},
+      {"colours before size", 32, {Entry(32, 32, 256), Entry(32, 32, 16), Entry(48, 48, 0)}, 0},
+      {"width alone closer", 32, {Entry(32, 16, 16), Entry(32, 32, 16)}, 1},
+      {"height farther", 32, {Entry(32, 32, 16), Entry(32, 48, 16)}, 0},
+      {"first kept though it does not fit", 8, {Entry(32, 32, 0), Entry(16, 16, 16)}, 0},
+      {"8 bits: unlimited does not fit", 8, {Entry(32, 32, 16), Entry(32, 32, 0)}, 0},
+      {"8 bits: 256 fits", 8, {Entry(32, 32, 16), Entry(32, 32, 256), Entry(32, 32, 0)}, 1},
+      {"4 bits: 16 fits, 256 not", 4, {Entry(32, 32, 2), Entry(32, 32, 16), Entry(32, 32, 256)}, 1},
+      {"16 bits: all fit", 16, {Entry(32, 32, 16), Entry(32, 32, 0)}, 1},
+  };
+  for (const auto& c : cases) {
+    ScreenDepth depth(c.screenBits);
+    EXPECT_EQ(ChooseIconImage(c.entries), c.expected) << c.name;
+  }
+}
+
+TEST(IconFileTest, DirectoryReadsEveryField) {
+  IcoFile file;
+  IcoEntry big;
+  big.width = 0;
+  big.height = 0;
+  big.colorCount = 0;
+  big.bitCount = 32;
+  big.data.assign(40, 1);
+  IcoEntry small;
+  small.width = 16;
+  small.height = 24;
+  small.colorCount = 16;
+  small.planes = 3;
+  small.bitCount = 4;
+  small.data.assign(12, 2);
+  small.bytesInRes = 0x12345678;
+  small.offset = 0x9ABCDEF0;
+  file.entries = {big, small};
+  const TIconDirectory directory = TIconDirectory::Read(Serialize(file));
+  EXPECT_EQ(directory.type, 1);
+  ASSERT_EQ(directory.entries.size(), 2u);
+  const TIconDirEntry& first = directory.entries[0];
+  EXPECT_EQ(first.width, 256);
+  EXPECT_EQ(first.height, 256);
+  EXPECT_EQ(first.colorCount, 0u);
+  EXPECT_EQ(first.planes, 1);
+  EXPECT_EQ(first.bitCount, 32);
+  EXPECT_EQ(first.bytesInRes, 40u);
+  EXPECT_EQ(first.imageOffset, 6u + 2 * 16);
+  const TIconDirEntry& second = directory.entries[1];
+  EXPECT_EQ(second.width, 16);
+  EXPECT_EQ(second.height, 24);
+  EXPECT_EQ(second.colorCount, 16u);
+  EXPECT_EQ(second.planes, 3);
+  EXPECT_EQ(second.bitCount, 4);
+  EXPECT_EQ(second.bytesInRes, 0x12345678u);
+  EXPECT_EQ(second.imageOffset, 0x9ABCDEF0u);
+}
+
+void ExpectInvalidIcon(const std::vector<uint8_t>& bytes, const std::string& what) {
+  try {
+    LoadIcon(bytes)->HandleOf();
+    ADD_FAILURE() << what << ": loaded";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), Utf8ToAnsi("アイコンイメージが不正です")) << what;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << what << ": " << e.what();
+  }
+}
+
+TEST(IconFileTest, BadTypeOrShortDirectoryIsInvalid) {
+  IcoFile file;
+  file.entries = {EntryFor(MakeImage(8, 16, 16, 1)), EntryFor(MakeImage(4, 32, 32, 2))};
+  for (uint16_t type : {2, 3, 0x100, 0xFFFF}) {
+    IcoFile bad = file;
+    bad.type = type;
+    ExpectInvalidIcon(Serialize(bad), "type " + std::to_string(type));
+    EXPECT_THROW(TIconDirectory::Read(Serialize(bad)), EInvalidGraphic) << type;
+  }
+  const std::vector<uint8_t> bytes = Serialize(file);
+  for (size_t size : {size_t{0}, size_t{3}, size_t{5}, size_t{6 + 16 + 15}}) {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
+    if (size == 0) {
+      // Nothing at all is no icon file either; the directory says so.
+      EXPECT_THROW(TIconDirectory::Read(cut), EInvalidGraphic);
+      continue;
+    }
+    ExpectInvalidIcon(cut, "cut at " + std::to_string(size));
+  }
+  IcoFile overcounted = file;
+  overcounted.count = 0xFFFF;
+  ExpectInvalidIcon(Serialize(overcounted), "count past the file");
+}
+
+// Image data that is missing or unusable raises an error rather than crashing or drawing junk.
+TEST(IconFileTest, ImageDataOutsideTheFileIsRefused) {
+  const IcoEntry good = EntryFor(MakeImage(8, 16, 16, 3));
+  const uint32_t end = static_cast<uint32_t>(6 + 16 + good.data.size());
+  const struct {
+    const char* name;
+    std::optional<uint32_t> offset;
+    std::optional<uint32_t> bytesInRes;
+    size_t keep;  // bytes of image data left in the file
+  } cases[] = {
+      {"offset past the end", end + 10, std::nullopt, good.data.size()},
+      {"offset at the end", end, std::nullopt, good.data.size()},
+      {"size past the end", std::nullopt, 0x7FFFFFFF, good.data.size()},
+      {"offset and size wrap", 0xFFFFFFF0, 0x20, good.data.size()},
+      {"header only", std::nullopt, std::nullopt, 20},
+  };
+  for (const auto& c : cases) {
+    IcoFile file;
+    file.entries = {good};
+    file.entries[0].offset = c.offset;
+    file.entries[0].bytesInRes = c.bytesInRes;
+    std::vector<uint8_t> bytes = Serialize(file);
+    bytes.resize(bytes.size() - (good.data.size() - c.keep));
+    try {
+      LoadIcon(bytes)->HandleOf();
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const EInvalidGraphic&) {
+    } catch (const EOutOfMemory&) {
+    }
+  }
+}
+
+// Data that is not an image, or an image far larger than its data, raises only the loader's errors;
+// if the loader makes an icon of it at all, the icon draws.
+TEST(IconFileTest, GarbageImagesFailCleanly) {
+  std::vector<std::vector<uint8_t>> images;
+  images.push_back(std::vector<uint8_t>(64, 0xFF));
+  images.push_back({});
+  std::vector<uint8_t> huge = IconDib(MakeImage(32, 8, 8, 4));
+  huge[5] = 0x40;   // width 16392
+  huge[10] = 0x40;  // height (doubled) about 4 million
+  images.push_back(huge);
+  std::vector<uint8_t> cut = IconDib(MakeImage(24, 16, 16, 5));
+  cut.resize(cut.size() / 2);
+  images.push_back(cut);
+  for (size_t i = 0; i < images.size(); ++i) {
+    IcoEntry entry = EntryFor(MakeImage(24, 16, 16, 5));
+    entry.data = images[i];
+    IcoFile file;
+    file.entries = {entry};
+    try {
+      std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
+      platform::HICON handle = icon->HandleOf();
+      Surface surface(20, 20);
+      if (handle) {
+        platform::DrawIconEx(surface.Dc(), 0, 0, handle, 0, 0, 0, nullptr, platform::DI_NORMAL);
+      }
+    } catch (const EInvalidGraphic&) {
+    } catch (const EOutOfMemory&) {
+    }
+  }
+}
+
+TEST(IconFileTest, DrawsEveryDepthThroughItsMask) {
+  const IconImage images[] = {
+      MakeImage(1, 16, 16, 10), MakeImage(4, 13, 9, 11),   MakeImage(8, 32, 32, 12),
+      MakeImage(24, 20, 7, 13), MakeImage(32, 24, 24, 14),
+  };
+  for (const IconImage& image : images) {
+    IcoFile file;
+    file.entries = {EntryFor(image)};
+    std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
+    platform::HICON handle = icon->HandleOf();
+    ASSERT_NE(handle, nullptr) << image.bitCount;
+    EXPECT_EQ(icon->WidthOf(), image.Width());
+    EXPECT_EQ(icon->HeightOf(), image.Height());
+    Surface surface(image.Width() + 5, image.Height() + 4);
+    platform::DrawIconEx(surface.Dc(), 3, 2, handle, 0, 0, 0, nullptr, platform::DI_NORMAL);
+    if (image.bitCount == 32) {
+      EXPECT_TRUE(NearColors(surface.Pixels(), Composed(image, 3, 2, surface), surface.Width(), 1));
+    } else {
+      EXPECT_TRUE(SameColors(surface.Pixels(), Composed(image, 3, 2, surface), surface.Width()))
+          << image.bitCount << " bits";
+    }
+  }
+}
+
+TEST(IconFileTest, ThirtyTwoBitsWithoutAlphaUseTheMask) {
+  IconImage image = MakeImage(32, 16, 16, 20);
+  for (Rgba& p : image.colors.pixels) p.a = 0;
+  IcoFile file;
+  file.entries = {EntryFor(image)};
+  std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
+  Surface surface(16, 16);
+  platform::DrawIconEx(surface.Dc(), 0, 0, icon->HandleOf(), 0, 0, 0, nullptr, platform::DI_NORMAL);
+  EXPECT_TRUE(SameColors(surface.Pixels(), Composed(image, 0, 0, surface), 16));
+}
+
+TEST(IconFileTest, FileChoiceFollowsTheScreen) {
+  const IconImage small = MakeImage(4, 16, 16, 30);
+  const IconImage standard = MakeImage(8, 32, 32, 31);
+  const IconImage large = MakeImage(32, 48, 48, 32);
+  IcoFile file;
+  file.entries = {EntryFor(small), EntryFor(standard), EntryFor(large)};
+  const std::vector<uint8_t> bytes = Serialize(file);
+  for (auto [screenBits, chosen] : {std::pair{32, &standard}, std::pair{8, &small}}) {
+    ScreenDepth depth(screenBits);
+    std::unique_ptr<TIcon> icon = LoadIcon(bytes);
+    EXPECT_EQ(icon->WidthOf(), chosen->Width()) << screenBits;
+    EXPECT_EQ(icon->HeightOf(), chosen->Height()) << screenBits;
+    platform::HICON handle = icon->HandleOf();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->width, chosen->Width()) << screenBits;
+    if (screenBits <= 8) continue;  // a palette screen may map the icon's colours
+    Surface surface(chosen->Width(), chosen->Height());
+    platform::DrawIconEx(surface.Dc(), 0, 0, handle, 0, 0, 0, nullptr, platform::DI_NORMAL);
+    EXPECT_TRUE(SameColors(surface.Pixels(), Composed(*chosen, 0, 0, surface), surface.Width()));
+  }
+}
+
+TEST(IconFileTest, TypeZeroGivesTheApplicationIcon) {
+  IcoFile file;
+  file.type = 0;
+  file.entries = {EntryFor(MakeImage(8, 16, 16, 40))};
+  std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
+  std::unique_ptr<platform::Icon> application = platform::LoadApplicationIcon();
+  ASSERT_NE(icon->HandleOf(), nullptr);
+  Surface drawn(32, 32);
+  Surface expected(32, 32);
+  platform::DrawIconEx(drawn.Dc(), 0, 0, icon->HandleOf(), 0, 0, 0, nullptr, platform::DI_NORMAL);
+  platform::DrawIconEx(expected.Dc(), 0, 0, application.get(), 0, 0, 0, nullptr,
+                       platform::DI_NORMAL);
+  EXPECT_TRUE(SameColors(drawn.Pixels(), expected.Pixels(), 32));
+  EXPECT_NE(drawn.Pixels(), Surface(32, 32).Pixels()) << "the application icon draws something";
+}
+
+}  // namespace
+}  // namespace tessel::test
