@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "support/IcoWriter.h"
+#include "support/IconImages.h"
 #include "support/PixelCompare.h"
 #include "support/Surface.h"
 #include "tessel/Tessel.h"
@@ -19,8 +19,6 @@
 
 namespace tessel::test {
 namespace {
-
-using platform::COLORREF;
 
 // A screen depth for the scope, with the library started afresh on it as a host would.
 class ScreenDepth {
@@ -48,69 +46,9 @@ std::unique_ptr<TIcon> LoadIcon(const std::vector<uint8_t>& bytes) {
   return icon;
 }
 
-// An icon image with a random AND mask; a few masked pixels keep a colour, which drawing XORs.
-IconImage MakeImage(uint16_t bitCount, int32_t width, int32_t height, uint32_t seed) {
-  IconImage image;
-  image.bitCount = bitCount;
-  if (bitCount <= 8) {
-    image.indexed = RandomIndexed(width, height, 1u << bitCount, seed);
-  } else {
-    image.colors = RandomPicture(width, height, seed, bitCount == 32);
-  }
-  std::mt19937 random(seed);
-  image.transparent.resize(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < image.transparent.size(); ++i) {
-    image.transparent[i] = random() % 3 == 0;
-    if (!image.transparent[i] || random() % 4 == 0) continue;
-    if (bitCount <= 8) {
-      image.indexed.indices[i] = 0;
-    } else {
-      image.colors.pixels[i] = {0, 0, 0, 0};
-    }
-  }
-  if (bitCount <= 8) image.indexed.palette[0] = {0, 0, 0, 255};
-  return image;
-}
-
-COLORREF Blend(COLORREF over, COLORREF under, uint8_t alpha) {
-  COLORREF result = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    uint32_t a = (over >> shift) & 0xFF;
-    uint32_t b = (under >> shift) & 0xFF;
-    result |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
-  }
-  return result;
-}
-
-// What drawing `image` at (left, top) of a fresh surface gives: the background kept where the
-// mask is set and the colour XORed over it, or, for 32 bits with any alpha, blended by alpha.
-Colors Composed(const IconImage& image, int32_t left, int32_t top, const Surface& surface) {
-  const Picture colors = image.bitCount <= 8 ? image.indexed.Colors() : image.colors;
-  bool alpha = false;
-  if (image.bitCount == 32) {
-    for (const Rgba& p : colors.pixels) alpha = alpha || p.a != 0;
-  }
-  Colors expected;
-  for (int32_t y = 0; y < surface.Height(); ++y) {
-    for (int32_t x = 0; x < surface.Width(); ++x) {
-      COLORREF background = Surface::Background(x, y);
-      const int32_t ix = x - left;
-      const int32_t iy = y - top;
-      if (ix < 0 || iy < 0 || ix >= colors.width || iy >= colors.height) {
-        expected.push_back(background);
-        continue;
-      }
-      const Rgba& p = colors.At(ix, iy);
-      const COLORREF color = platform::RGB(p.r, p.g, p.b);
-      if (alpha) {
-        expected.push_back(Blend(color, background, p.a));
-      } else {
-        bool masked = image.transparent[static_cast<size_t>(iy) * colors.width + ix];
-        expected.push_back(((masked ? background : 0) ^ color) & 0xFFFFFF);
-      }
-    }
-  }
-  return expected;
+// Where an image lands when drawn at its own size at (left, top).
+platform::RECT At(int32_t left, int32_t top, const IconImage& image) {
+  return {left, top, left + image.Width(), top + image.Height()};
 }
 
 TIconDirEntry Entry(int32_t width, int32_t height, uint32_t colorCount) {
@@ -208,7 +146,7 @@ void ExpectInvalidIcon(const std::vector<uint8_t>& bytes, const std::string& wha
 
 TEST(IconFileTest, BadTypeOrShortDirectoryIsInvalid) {
   IcoFile file;
-  file.entries = {EntryFor(MakeImage(8, 16, 16, 1)), EntryFor(MakeImage(4, 32, 32, 2))};
+  file.entries = {EntryFor(MaskedIcon(8, 16, 16, 1)), EntryFor(MaskedIcon(4, 32, 32, 2))};
   for (uint16_t type : {2, 3, 0x100, 0xFFFF}) {
     IcoFile bad = file;
     bad.type = type;
@@ -232,7 +170,7 @@ TEST(IconFileTest, BadTypeOrShortDirectoryIsInvalid) {
 
 // Image data that is missing or unusable raises an error rather than crashing or drawing junk.
 TEST(IconFileTest, ImageDataOutsideTheFileIsRefused) {
-  const IcoEntry good = EntryFor(MakeImage(8, 16, 16, 3));
+  const IcoEntry good = EntryFor(MaskedIcon(8, 16, 16, 3));
   const uint32_t end = static_cast<uint32_t>(6 + 16 + good.data.size());
   const struct {
     const char* name;
@@ -268,15 +206,15 @@ TEST(IconFileTest, GarbageImagesFailCleanly) {
   std::vector<std::vector<uint8_t>> images;
   images.push_back(std::vector<uint8_t>(64, 0xFF));
   images.push_back({});
-  std::vector<uint8_t> huge = IconDib(MakeImage(32, 8, 8, 4));
+  std::vector<uint8_t> huge = IconDib(MaskedIcon(32, 8, 8, 4));
   huge[5] = 0x40;   // width 16392
   huge[10] = 0x40;  // height (doubled) about 4 million
   images.push_back(huge);
-  std::vector<uint8_t> cut = IconDib(MakeImage(24, 16, 16, 5));
+  std::vector<uint8_t> cut = IconDib(MaskedIcon(24, 16, 16, 5));
   cut.resize(cut.size() / 2);
   images.push_back(cut);
   for (size_t i = 0; i < images.size(); ++i) {
-    IcoEntry entry = EntryFor(MakeImage(24, 16, 16, 5));
+    IcoEntry entry = EntryFor(MaskedIcon(24, 16, 16, 5));
     entry.data = images[i];
     IcoFile file;
     file.entries = {entry};
@@ -295,8 +233,8 @@ TEST(IconFileTest, GarbageImagesFailCleanly) {
 
 TEST(IconFileTest, DrawsEveryDepthThroughItsMask) {
   const IconImage images[] = {
-      MakeImage(1, 16, 16, 10), MakeImage(4, 13, 9, 11),   MakeImage(8, 32, 32, 12),
-      MakeImage(24, 20, 7, 13), MakeImage(32, 24, 24, 14),
+      MaskedIcon(1, 16, 16, 10), MaskedIcon(4, 13, 9, 11),   MaskedIcon(8, 32, 32, 12),
+      MaskedIcon(24, 20, 7, 13), MaskedIcon(32, 24, 24, 14),
   };
   for (const IconImage& image : images) {
     IcoFile file;
@@ -309,29 +247,31 @@ TEST(IconFileTest, DrawsEveryDepthThroughItsMask) {
     Surface surface(image.Width() + 5, image.Height() + 4);
     platform::DrawIconEx(surface.Dc(), 3, 2, handle, 0, 0, 0, nullptr, platform::DI_NORMAL);
     if (image.bitCount == 32) {
-      EXPECT_TRUE(NearColors(surface.Pixels(), Composed(image, 3, 2, surface), surface.Width(), 1));
+      EXPECT_TRUE(NearColors(surface.Pixels(), DrawnIcon(image, At(3, 2, image), surface),
+                             surface.Width(), 1));
     } else {
-      EXPECT_TRUE(SameColors(surface.Pixels(), Composed(image, 3, 2, surface), surface.Width()))
+      EXPECT_TRUE(
+          SameColors(surface.Pixels(), DrawnIcon(image, At(3, 2, image), surface), surface.Width()))
           << image.bitCount << " bits";
     }
   }
 }
 
 TEST(IconFileTest, ThirtyTwoBitsWithoutAlphaUseTheMask) {
-  IconImage image = MakeImage(32, 16, 16, 20);
+  IconImage image = MaskedIcon(32, 16, 16, 20);
   for (Rgba& p : image.colors.pixels) p.a = 0;
   IcoFile file;
   file.entries = {EntryFor(image)};
   std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
   Surface surface(16, 16);
   platform::DrawIconEx(surface.Dc(), 0, 0, icon->HandleOf(), 0, 0, 0, nullptr, platform::DI_NORMAL);
-  EXPECT_TRUE(SameColors(surface.Pixels(), Composed(image, 0, 0, surface), 16));
+  EXPECT_TRUE(SameColors(surface.Pixels(), DrawnIcon(image, At(0, 0, image), surface), 16));
 }
 
 TEST(IconFileTest, FileChoiceFollowsTheScreen) {
-  const IconImage small = MakeImage(4, 16, 16, 30);
-  const IconImage standard = MakeImage(8, 32, 32, 31);
-  const IconImage large = MakeImage(32, 48, 48, 32);
+  const IconImage small = MaskedIcon(4, 16, 16, 30);
+  const IconImage standard = MaskedIcon(8, 32, 32, 31);
+  const IconImage large = MaskedIcon(32, 48, 48, 32);
   IcoFile file;
   file.entries = {EntryFor(small), EntryFor(standard), EntryFor(large)};
   const std::vector<uint8_t> bytes = Serialize(file);
@@ -346,14 +286,15 @@ TEST(IconFileTest, FileChoiceFollowsTheScreen) {
     if (screenBits <= 8) continue;  // a palette screen may map the icon's colours
     Surface surface(chosen->Width(), chosen->Height());
     platform::DrawIconEx(surface.Dc(), 0, 0, handle, 0, 0, 0, nullptr, platform::DI_NORMAL);
-    EXPECT_TRUE(SameColors(surface.Pixels(), Composed(*chosen, 0, 0, surface), surface.Width()));
+    EXPECT_TRUE(SameColors(surface.Pixels(), DrawnIcon(*chosen, At(0, 0, *chosen), surface),
+                           surface.Width()));
   }
 }
 
 TEST(IconFileTest, TypeZeroGivesTheApplicationIcon) {
   IcoFile file;
   file.type = 0;
-  file.entries = {EntryFor(MakeImage(8, 16, 16, 40))};
+  file.entries = {EntryFor(MaskedIcon(8, 16, 16, 40))};
   std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
   std::unique_ptr<platform::Icon> application = platform::LoadApplicationIcon();
   ASSERT_NE(icon->HandleOf(), nullptr);
