@@ -1,0 +1,157 @@
+// DrawGraphic for bitmap and icon files: the top-left colour of a bitmap is transparent, icons
+// draw through their mask, other extensions draw nothing.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/BmpWriter.h"
+#include "support/IcoWriter.h"
+#include "support/IconImages.h"
+#include "support/PixelCompare.h"
+#include "support/Surface.h"
+#include "tessel/Tessel.h"
+
+namespace tessel::test {
+namespace {
+
+using platform::COLORREF;
+using platform::RECT;
+
+class DrawGraphicTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::path(::testing::TempDir()) /
+                 ("draw_graphic_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = (directory_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
+
+  std::filesystem::path directory_;
+};
+
+// A picture whose top-left colour recurs inside it, so that transparency shows beyond the corner.
+Picture CornerPicture(int32_t width, int32_t height, uint32_t seed) {
+  Picture picture = RandomPicture(width, height, seed);
+  const Rgba corner{200, 30, 60, 255};
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      if ((x + 2 * y) % 5 == 0) picture.At(x, y) = corner;
+    }
+  }
+  return picture;
+}
+
+// The surface after drawing `picture` into `rect` with its top-left colour transparent; each
+// rectangle pixel takes the nearest picture pixel, so whole-number scales are exact.
+Colors DrawnTransparent(const Picture& picture, const RECT& rect, const Surface& surface) {
+  const Rgba corner = picture.At(0, 0);
+  Colors expected;
+  for (int32_t y = 0; y < surface.Height(); ++y) {
+    for (int32_t x = 0; x < surface.Width(); ++x) {
+      COLORREF color = Surface::Background(x, y);
+      if (x >= rect.left && y >= rect.top && x < rect.right && y < rect.bottom) {
+        const Rgba& p = picture.At((x - rect.left) * picture.width / (rect.right - rect.left),
+                                   (y - rect.top) * picture.height / (rect.bottom - rect.top));
+        if (!(p == corner)) color = platform::RGB(p.r, p.g, p.b);
+      }
+      expected.push_back(color);
+    }
+  }
+  return expected;
+}
+
+TEST_F(DrawGraphicTest, BitmapTopLeftColourIsTransparentAtAnyScale) {
+  const Picture picture = CornerPicture(6, 5, 1);
+  const IndexedPicture indexed = RandomIndexed(5, 4, 256, 2);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    Picture picture;
+    RECT rect;
+  } cases[] = {
+      {"same.bmp", Serialize(ColorBmp(picture, 24)), picture, {3, 2, 9, 7}},
+      {"mixed.Bmp", Serialize(ColorBmp(picture, 24)), picture, {0, 0, 6, 5}},
+      {"upper.BMP", Serialize(ColorBmp(picture, 32, {}, true)), picture, {4, 1, 10, 6}},
+      {"double.bmp", Serialize(ColorBmp(picture, 24)), picture, {1, 1, 13, 11}},
+      {"indexed.bmp", Serialize(IndexedBmp(indexed, 8)), indexed.Colors(), {0, 2, 15, 14}},
+  };
+  for (const auto& c : cases) {
+    Surface surface(16, 14);
+    DrawGraphic(&surface.Canvas(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom,
+                Write(c.name, c.file).c_str());
+    EXPECT_TRUE(SameColors(surface.Pixels(), DrawnTransparent(c.picture, c.rect, surface), 16))
+        << c.name;
+  }
+}
+
+TEST_F(DrawGraphicTest, OtherExtensionsDrawNothing) {
+  const std::vector<uint8_t> bitmap = Serialize(ColorBmp(CornerPicture(4, 4, 3), 24));
+  const std::string paths[] = {
+      Write("picture.dat", bitmap),
+      Write("picture.bmp.txt", bitmap),
+      Write("bmp", bitmap),
+      PathOf("missing.txt"),
+      PathOf("missing"),
+  };
+  for (const std::string& path : paths) {
+    Surface surface(8, 8);
+    EXPECT_NO_THROW(DrawGraphic(&surface.Canvas(), 0, 0, 8, 8, path.c_str())) << path;
+    EXPECT_EQ(surface.Pixels(), Surface(8, 8).Pixels()) << path;
+  }
+}
+
+// A right edge left of the left edge mirrors or draws nothing; it never draws outside the span.
+TEST_F(DrawGraphicTest, NegativeWidthStaysInsideItsSpan) {
+  const Picture picture = CornerPicture(6, 5, 4);
+  const std::string path = Write("mirror.bmp", Serialize(ColorBmp(picture, 24)));
+  Surface surface(12, 9);
+  EXPECT_NO_THROW(DrawGraphic(&surface.Canvas(), 9, 2, 3, 7, path.c_str()));
+  Picture mirrored = picture;
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      mirrored.At(x, y) = picture.At(picture.width - 1 - x, y);
+    }
+  }
+  const Colors drawn = surface.Pixels();
+  const Colors asMirror = DrawnTransparent(mirrored, {3, 2, 9, 7}, surface);
+  const Colors untouched = Surface(12, 9).Pixels();
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_TRUE(drawn[i] == untouched[i] || drawn[i] == asMirror[i])
+        << "pixel (" << i % 12 << "," << i / 12 << ")";
+  }
+}
+
+TEST_F(DrawGraphicTest, IconDrawsStretchedThroughItsMask) {
+  IconImage image = MaskedIcon(8, 16, 16, 5);
+  // The top-left pixel is opaque and its colour recurs: icons have no corner rule.
+  image.transparent[0] = false;
+  image.indexed.At(0, 0) = 7;
+  image.indexed.At(5, 3) = 7;
+  image.transparent[3 * 16 + 5] = false;
+  IcoFile file;
+  file.entries = {EntryFor(image)};
+  for (const char* name : {"icon.ico", "icon.Ico"}) {
+    const std::string path = Write(name, Serialize(file));
+    Surface surface(36, 36);
+    DrawGraphic(&surface.Canvas(), 2, 2, 34, 34, path.c_str());
+    EXPECT_TRUE(SameColors(surface.Pixels(), DrawnIcon(image, {2, 2, 34, 34}, surface), 36))
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace tessel::test
