@@ -1,0 +1,39 @@
+// Bitmap files from arbitrary bytes: whatever TBitmap::LoadStream accepts must also be safe to
+// read and to draw, stretched and with a transparent colour.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "FuzzSurface.h"
+#include "tessel/graphics/Bitmap.h"
+#include "tessel/runtime/Exception.h"
+#include "tessel/runtime/MemoryStream.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tessel::fuzz::StartLibrary();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tessel::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
+  tessel::TBitmap bitmap;
+  try {
+    bitmap.LoadStream(stream);
+  } catch (const tessel::Exception&) {
+    return 0;  // refusing a file is the loader's right; crashing is not
+  }
+  if (bitmap.IsEmpty()) return 0;
+  const int32_t width = bitmap.WidthOf();
+  const int32_t height = bitmap.HeightOf();
+  const std::pair<int32_t, int32_t> points[] = {
+      {0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}};
+  for (auto [x, y] : points) bitmap.Canvas().Pixel(x, y);
+
+  tessel::fuzz::FuzzSurface surface(16, 12);
+  surface.Canvas().StretchDraw({0, 0, 16, 12}, &bitmap);
+  bitmap.SetTransparent(true);
+  surface.Canvas().StretchDraw({15, 1, 2, 11}, &bitmap);
+  return 0;
+}

@@ -1,0 +1,37 @@
+// Icon files from arbitrary bytes: TIcon::LoadStream, the icon handle of the chosen image, and
+// drawing it at its own size and stretched.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSurface.h"
+#include "tessel/graphics/Icon.h"
+#include "tessel/platform/Icon.h"
+#include "tessel/runtime/Exception.h"
+#include "tessel/runtime/MemoryStream.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tessel::fuzz::StartLibrary();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tessel::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
+  tessel::TIcon icon;
+  tessel::platform::HICON handle = nullptr;
+  try {
+    icon.LoadStream(stream);
+    handle = icon.HandleOf();
+  } catch (const tessel::Exception&) {
+    return 0;  // refusing a file is the loader's right; crashing is not
+  }
+  if (!handle) return 0;
+  tessel::fuzz::FuzzSurface surface(24, 20);
+  tessel::platform::DrawIconEx(surface.Dc(), 2, 1, handle, 0, 0, 0, nullptr,
+                               tessel::platform::DI_NORMAL);
+  tessel::platform::DrawIconEx(surface.Dc(), 0, 0, handle, 24, 20, 0, nullptr,
+                               tessel::platform::DI_NORMAL);
+  surface.Canvas().StretchDraw({20, 18, 3, 2}, &icon);
+  return 0;
+}

@@ -1,0 +1,104 @@
+// Writes the fuzzers' seed corpora: small bitmap and icon files in every layout the loaders
+// read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp and DIRECTORY/ico).
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/BmpWriter.h"
+#include "support/IcoWriter.h"
+
+namespace {
+
+using namespace tessel::test;
+
+void Save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteBitmaps(const std::filesystem::path& directory) {
+  const IndexedPicture indexed8 = RandomIndexed(5, 3, 256, 1);
+  const IndexedPicture indexed4 = RandomIndexed(7, 3, 16, 2);
+  const IndexedPicture indexed1 = RandomIndexed(9, 3, 2, 3);
+  const Picture colors = RandomPicture(5, 3, 4, true);
+  Save(directory / "1bit.bmp", Serialize(IndexedBmp(indexed1, 1)));
+  Save(directory / "4bit.bmp", Serialize(IndexedBmp(indexed4, 4)));
+  Save(directory / "8bit.bmp", Serialize(IndexedBmp(indexed8, 8)));
+  Save(directory / "8bit_topdown.bmp", Serialize(IndexedBmp(indexed8, 8, true)));
+  Save(directory / "16bit555.bmp", Serialize(ColorBmp(colors, 16)));
+  Save(directory / "16bit565.bmp", Serialize(ColorBmp(colors, 16, kMasks565)));
+  Save(directory / "24bit.bmp", Serialize(ColorBmp(colors, 24)));
+  Save(directory / "32bit.bmp", Serialize(ColorBmp(colors, 32)));
+  Save(directory / "32bit_fields.bmp", Serialize(ColorBmp(colors, 32, kMasks888, true)));
+
+  BmpFile core = IndexedBmp(indexed4, 4);
+  core.headerSize = 12;
+  Save(directory / "core_4bit.bmp", Serialize(core));
+  for (uint32_t size : {52u, 108u, 124u}) {
+    BmpFile file = ColorBmp(colors, 32, kMasks8888);
+    file.headerSize = size;
+    Save(directory / ("header" + std::to_string(size) + ".bmp"), Serialize(file));
+  }
+  BmpFile shortTable = IndexedBmp(RandomIndexed(6, 2, 5, 5), 8);
+  Save(directory / "short_table.bmp", Serialize(shortTable));
+  BmpFile gap = IndexedBmp(indexed8, 8);
+  gap.gap = 6;
+  Save(directory / "offset_gap.bmp", Serialize(gap));
+
+  const IndexedPicture banded8 = BandedIndexed(20, 4, 256, 6);
+  Save(directory / "rle8.bmp", Serialize(RleBmp(banded8, 8)));
+  Save(directory / "rle4.bmp", Serialize(RleBmp(BandedIndexed(19, 4, 16, 7), 4)));
+  RleBuilder jumps(10, 5, 4);
+  const std::vector<uint8_t> literal = {1, 2, 3, 4, 5};
+  jumps.Run(5, 0x12).Delta(2, 1).Absolute(literal).EndOfLine().Run(3, 0x33).EndOfBitmap();
+  BmpFile rleJumps = IndexedBmp(jumps.Expected(indexed4.palette), 4);
+  rleJumps.compression = 2;
+  rleJumps.pixels = jumps.Bytes();
+  Save(directory / "rle4_delta.bmp", Serialize(rleJumps));
+}
+
+void WriteIcons(const std::filesystem::path& directory) {
+  auto image = [](uint16_t bitCount, int32_t size, uint32_t seed) {
+    IconImage result;
+    result.bitCount = bitCount;
+    if (bitCount <= 8) {
+      result.indexed = RandomIndexed(size, size, 1u << bitCount, seed);
+    } else {
+      result.colors = RandomPicture(size, size, seed, bitCount == 32);
+    }
+    result.transparent.resize(static_cast<size_t>(size) * size);
+    for (size_t i = 0; i < result.transparent.size(); i += 3) result.transparent[i] = true;
+    return result;
+  };
+  for (uint16_t bitCount : {1, 4, 8, 24, 32}) {
+    IcoFile file;
+    file.entries = {EntryFor(image(bitCount, 16, bitCount))};
+    Save(directory / ("single_" + std::to_string(bitCount) + "bit.ico"), Serialize(file));
+  }
+  IcoFile several;
+  several.entries = {EntryFor(image(4, 16, 10)), EntryFor(image(8, 32, 11)),
+                     EntryFor(image(32, 48, 12))};
+  Save(directory / "several.ico", Serialize(several));
+  IcoFile typeZero = several;
+  typeZero.type = 0;
+  Save(directory / "type0.ico", Serialize(typeZero));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: tessel_fuzz_seeds DIRECTORY\n";
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  std::filesystem::create_directories(root / "bmp");
+  std::filesystem::create_directories(root / "ico");
+  WriteBitmaps(root / "bmp");
+  WriteIcons(root / "ico");
+  return 0;
+}
