@@ -16,20 +16,102 @@ namespace {
 using detail::AxisMap;
 using detail::Bgra;
 
-// Copies the runs of pixels that differ from the key; `kBytes` is 3 or 4, and only the colour
-// bytes take part in the comparison.
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+void Store64(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+constexpr uint64_t kLowBytes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+constexpr uint64_t HasZeroByte(uint64_t v) {
+  return (v - kLowBytes) & ~v & kHighBits;
+}
+constexpr uint64_t KeyFlag(uint64_t pixel) {
+  return pixel == 0 ? 0xFFFFFFull : 0;
+}
+
+// Copies the pixels of a 24-bit row that differ from the key. Eight pixels travel as three 64-bit
+// words; XOR with the key repeated leaves a key pixel as three zero bytes, so a group without any
+// zero byte holds no key pixel and is stored whole. Other groups blend with byte masks.
+void CopyUnlessKey24(uint8_t* dst, const uint8_t* src, size_t count, uint32_t key) {
+  const uint64_t k = key;
+  const uint64_t k0 = k | k << 24 | k << 48;
+  const uint64_t k1 = k >> 16 | k << 8 | k << 32 | k << 56;
+  const uint64_t k2 = k >> 8 | k << 16 | k << 40;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t* s = src + 3 * i;
+    uint8_t* d = dst + 3 * i;
+    __builtin_prefetch(s + 768);
+    __builtin_prefetch(d + 768, 1);
+    const uint64_t w0 = Load64(s), w1 = Load64(s + 8), w2 = Load64(s + 16);
+    const uint64_t x0 = w0 ^ k0, x1 = w1 ^ k1, x2 = w2 ^ k2;
+    if ((HasZeroByte(x0) | HasZeroByte(x1) | HasZeroByte(x2)) == 0) {
+      Store64(d, w0);
+      Store64(d + 8, w1);
+      Store64(d + 16, w2);
+      continue;
+    }
+    constexpr uint64_t p = 0xFFFFFF;
+    const uint64_t f0 = KeyFlag(x0 & p), f1 = KeyFlag((x0 >> 24) & p),
+                   f2 = KeyFlag(((x0 >> 48) | (x1 << 16)) & p), f3 = KeyFlag((x1 >> 8) & p),
+                   f4 = KeyFlag((x1 >> 32) & p), f5 = KeyFlag(((x1 >> 56) | (x2 << 8)) & p),
+                   f6 = KeyFlag((x2 >> 16) & p), f7 = KeyFlag((x2 >> 40) & p);
+    const uint64_t m0 = f0 | f1 << 24 | f2 << 48;
+    const uint64_t m1 = f2 >> 16 | f3 << 8 | f4 << 32 | f5 << 56;
+    const uint64_t m2 = f5 >> 8 | f6 << 16 | f7 << 40;
+    Store64(d, (w0 & ~m0) | (Load64(d) & m0));
+    Store64(d + 8, (w1 & ~m1) | (Load64(d + 8) & m1));
+    Store64(d + 16, (w2 & ~m2) | (Load64(d + 16) & m2));
+  }
+  for (; i < count; ++i) {
+    const uint8_t* s = src + 3 * i;
+    if ((s[0] | (uint32_t{s[1]} << 8) | (uint32_t{s[2]} << 16)) != key) {
+      std::memcpy(dst + 3 * i, s, 3);
+    }
+  }
+}
+
+// The 32-bit form: groups of four pixels without the key are stored whole, others blend with
+// per-pixel masks; only the colour bytes take part in the comparison.
+void CopyUnlessKey32(uint8_t* dst, const uint8_t* src, size_t count, uint32_t key) {
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t* s = src + 4 * i;
+    uint8_t* d = dst + 4 * i;
+    __builtin_prefetch(s + 1024);
+    __builtin_prefetch(d + 1024, 1);
+    uint32_t v[4], keep[4];
+    std::memcpy(v, s, 16);
+    uint32_t keyed = 0;
+    for (int j = 0; j < 4; ++j) {
+      keep[j] = (v[j] & 0xFFFFFF) == key ? ~0u : 0u;
+      keyed |= keep[j];
+    }
+    if (keyed != 0) {
+      uint32_t old[4];
+      std::memcpy(old, d, 16);
+      for (int j = 0; j < 4; ++j) v[j] = (v[j] & ~keep[j]) | (old[j] & keep[j]);
+    }
+    std::memcpy(d, v, 16);
+  }
+  for (; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, src + 4 * i, 4);
+    if ((v & 0xFFFFFF) != key) std::memcpy(dst + 4 * i, &v, 4);
+  }
+}
+
 template <size_t kBytes>
 void CopyUnlessKey(uint8_t* dst, const uint8_t* src, size_t count, uint32_t key) {
-  auto pixel = [src](size_t i) -> uint32_t {
-    const uint8_t* p = src + i * kBytes;
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-  };
-  size_t i = 0;
-  while (i < count) {
-    while (i < count && pixel(i) == key) ++i;
-    const size_t start = i;
-    while (i < count && pixel(i) != key) ++i;
-    std::memcpy(dst + start * kBytes, src + start * kBytes, (i - start) * kBytes);
+  if constexpr (kBytes == 3) {
+    CopyUnlessKey24(dst, src, count, key);
+  } else {
+    CopyUnlessKey32(dst, src, count, key);
   }
 }
 
