@@ -91,8 +91,6 @@ class RowReader {
   void Values(const uint8_t* row, int32_t x, int32_t count, uint32_t* out) const {
     values_(tables_, row, x, count, out);
   }
-  const FormatTables& tables() const { return tables_; }
-
  private:
   FormatTables tables_;
   RowFunction colors_;
