@@ -1,0 +1,372 @@
+// Runs the built tessel tool as a host's scripts would and checks exit statuses, the error line
+// and the pixels of the files it writes.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/IcoWriter.h"
+#include "support/StbImage.h"
+#include "support/TestPicture.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoadWithStb;
+using test::StbPixels;
+
+const std::string kSample = std::string(TESSEL_SAMPLES) + "/tessel.bmp";
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+
+  std::string LastErrorLine() const {
+    std::string text = err;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+  }
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// A whole file header and information header, but a compression no bitmap has.
+std::vector<uint8_t> UnknownCompressionBmp() {
+  std::vector<uint8_t> file = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+  const std::vector<uint8_t> header = {40, 0, 0, 0, 1,  0, 0, 0, 1, 0,
+                                       0,  0, 1, 0, 24, 0, 9, 0, 0, 0};
+  file.insert(file.end(), header.begin(), header.end());
+  file.resize(58, 0);
+  return file;
+}
+
+std::vector<uint8_t> IcoBytes(std::vector<test::IcoEntry> entries) {
+  test::IcoFile file;
+  file.entries = std::move(entries);
+  return test::Serialize(file);
+}
+
+std::array<uint8_t, 4> PixelAt(const StbPixels& pixels, int x, int y) {
+  const uint8_t* p = &pixels.rgba[(static_cast<size_t>(y) * pixels.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = fs::path(::testing::TempDir()) /
+                 (std::string("tessel-cli-") + info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
+
+  ToolRun Run(const std::vector<std::string>& args) const {
+    std::vector<char*> argv{const_cast<char*>(TESSEL_TOOL)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const std::string outPath = Path("stdout.txt");
+    const std::string errPath = Path("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    ToolRun run;
+    if (posix_spawn(&pid, TESSEL_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadText(outPath);
+    run.err = ReadText(errPath);
+    return run;
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(CommandLineTest, HelpGoesToStdoutWithStatusZero) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--help"}, "commands:"},
+      {{"-h"}, "commands:"},
+      {{"draw", "--help"}, "--background RRGGBB"},
+      {{"decode", "-h"}, "--mask MASK.bmp"},
+      {{"info", "--help"}, "info FILE"},
+      {{"--screen-bpp", "8", "draw", kSample, "--help"}, "draw FILE"},
+  };
+  for (const auto& [args, expected] : cases) {
+    const ToolRun run = Run(args);
+    SCOPED_TRACE(args.front() + " " + args.back());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("usage: tessel")) << run.out;
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReasonAndUsageOnStderr) {
+  const std::string out = Path("out.bmp");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "no command given"},
+      {{"paint", kSample}, "unknown command 'paint'"},
+      {{"--screen-depth", "8", "info", kSample}, "unknown option --screen-depth"},
+      {{"--screen-bpp", "7", "info", kSample}, "--screen-bpp"},
+      {{"--screen-size", "640", "info", kSample}, "--screen-size"},
+      {{"draw", kSample, "-o", out}, "missing --size"},
+      {{"draw", kSample, "--size"}, "--size needs a value"},
+      {{"draw", kSample, "--size", "0x10", "-o", out}, "--size: '0x10'"},
+      {{"draw", kSample, "--size", "10x10x2", "-o", out}, "--size: '10x10x2'"},
+      {{"draw", kSample, "--size", "4x4", "--size=5x5", "-o", out}, "--size given twice"},
+      {{"draw", kSample, "--size", "10x10", "--rect", "1,2,3", "-o", out}, "--rect: '1,2,3'"},
+      {{"draw", kSample, "--size", "10x10", "--background", "12345G", "-o", out},
+       "--background: '12345G'"},
+      {{"draw", kSample, "--size", "10x10", "-o", Path("out.PNG")},
+       "PNG output is not available yet"},
+      {{"decode", kSample}, "missing --output"},
+      {{"decode", "-o", out}, "missing FILE"},
+      {{"decode", kSample, "-o", out, "--mask", Path("mask.png")},
+       "PNG output is not available yet"},
+      {{"info", kSample, kSample}, "unexpected argument"},
+      {{"info", kSample, "--size", "3x3"}, "unknown option --size"},
+  };
+  for (const auto& [args, expected] : cases) {
+    const ToolRun run = Run(args);
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("tessel: ")) << run.err;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: tessel"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(CommandLineTest, LibraryErrorsExitOneWithClassAndMessageAsTheLastLine) {
+  const std::string missing = Path("missing.bmp");
+  const std::string garbage = Path("garbage.bmp");
+  WriteBytes(garbage, UnknownCompressionBmp());
+  const std::string cutShort = Path("cut.bmp");
+  WriteBytes(cutShort, {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8});
+  const std::string unknown = Path("picture.xyz");
+  WriteBytes(unknown, {1, 2, 3});
+  const std::string out = Path("out.bmp");
+  const std::string missingPrefix = "EFOpenError: ファイル \"" + missing + "\". ";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"decode", missing, "-o", out}, missingPrefix},
+      {{"draw", missing, "--size", "8x8", "-o", out}, missingPrefix},
+      {{"info", missing}, missingPrefix},
+      {{"decode", garbage, "-o", out}, "EInvalidGraphic: ビットマップイメージが不正です"},
+      {{"draw", garbage, "--size", "8x8", "-o", out},
+       "EInvalidGraphic: ビットマップイメージが不正です"},
+      {{"decode", cutShort, "-o", out}, "EReadError: "},
+      {{"decode", unknown, "-o", out}, "EInvalidGraphic: 拡張子 .xyz の画像形式は処理できません"},
+      {{"draw", kSample, "--size", "8x8", "-o", Path("no/such/dir/out.bmp")}, "EFCreateError: "},
+  };
+  for (const auto& [args, expected] : cases) {
+    const ToolRun run = Run(args);
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.LastErrorLine().starts_with(expected)) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(CommandLineTest, InfoPrintsTheFileFieldsOfABitmapTheLibraryRefuses) {
+  const std::string garbage = Path("garbage.bmp");
+  WriteBytes(garbage, UnknownCompressionBmp());
+  const ToolRun run = Run({"info", garbage});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("bmp pixel offset: 54\nbmp header size: 40 (BITMAPINFOHEADER)\n"
+                         "bmp width: 1\nbmp height: 1 (bottom-up)\nbmp planes: 1\nbmp bits: 24\n"
+                         "bmp compression: 9 (unknown)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("class:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.LastErrorLine(), "EInvalidGraphic: ビットマップイメージが不正です");
+}
+
+TEST_F(CommandLineTest, InfoDescribesTheSample) {
+  const ToolRun run = Run({"info", kSample});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line :
+       {"class: TBitmap\n", "format: bmp (ビットマップ)\n", "width: 256\n", "height: 192\n",
+        "pixel format: 24 bit\n", "top-left colour (transparent when drawn): FF00FF\n",
+        "palette entries: 0\n", "bmp header size: 40 (BITMAPINFOHEADER)\n",
+        "bmp height: 192 (bottom-up)\n", "bmp bits: 24\n", "bmp compression: 0 (BI_RGB)\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+TEST_F(CommandLineTest, DecodeWritesTheSamplesPixelsAndAnEmptyFileWritesNothing) {
+  const std::string out = Path("decoded.bmp");
+  const ToolRun run = Run({"decode", kSample, "-o", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto decoded = LoadWithStb(out);
+  const auto expected = LoadWithStb(kSample);
+  ASSERT_TRUE(decoded && expected);
+  EXPECT_EQ(decoded->width, 256);
+  EXPECT_EQ(decoded->height, 192);
+  EXPECT_EQ(decoded->rgba, expected->rgba);
+
+  const std::string empty = Path("empty.bmp");
+  WriteBytes(empty, {});
+  const std::string emptyOut = Path("empty-out.bmp");
+  const ToolRun emptyRun = Run({"decode", empty, "-o", emptyOut});
+  EXPECT_EQ(emptyRun.status, 0) << emptyRun.err;
+  EXPECT_EQ(emptyRun.out, "empty picture\n");
+  EXPECT_FALSE(fs::exists(emptyOut));
+}
+
+// Every canvas pixel: the background outside the rectangle and where the sample has its corner
+// colour, the sample's own pixel elsewhere (the rectangles are the sample's size, so 1:1).
+TEST_F(CommandLineTest, DrawPlacesTheSampleWithItsCornerColourTransparent) {
+  const auto sample = LoadWithStb(kSample);
+  ASSERT_TRUE(sample);
+  struct Case {
+    std::vector<std::string> options;
+    int width, height, left, top;
+    std::array<uint8_t, 4> background;
+  };
+  const std::vector<Case> cases = {
+      {{"--size", "300x230", "--rect", "30,20,286,212", "--background", "3080C0"},
+       300,
+       230,
+       30,
+       20,
+       {0x30, 0x80, 0xC0, 255}},
+      {{"--size=256x192"}, 256, 192, 0, 0, {255, 255, 255, 255}},
+  };
+  const auto corner = PixelAt(*sample, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    const std::string out = Path("drawn.bmp");
+    std::vector<std::string> args{"draw", kSample, "-o", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto drawn = LoadWithStb(out);
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(drawn->width, c.width);
+    ASSERT_EQ(drawn->height, c.height);
+    int transparent = 0;
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const int sx = x - c.left;
+        const int sy = y - c.top;
+        auto expected = c.background;
+        if (sx >= 0 && sy >= 0 && sx < sample->width && sy < sample->height) {
+          const auto source = PixelAt(*sample, sx, sy);
+          if (source == corner) {
+            ++transparent;
+          } else {
+            expected = source;
+          }
+        }
+        if (PixelAt(*drawn, x, y) != expected && wrong++ < 5)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(transparent, 1000);
+  }
+}
+
+// A 32 x 32 icon (the standard size, so the handle is not stretched).
+test::IconImage TestIcon(uint16_t bitCount) {
+  test::IconImage image;
+  image.bitCount = bitCount;
+  if (bitCount <= 8) {
+    image.indexed = test::RandomIndexed(32, 32, 1u << bitCount, 7);
+  } else {
+    image.colors = test::RandomPicture(32, 32, 11, bitCount == 32);
+  }
+  if (bitCount != 32) {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) image.transparent.push_back(x < 8 || (x + y) % 5 == 0);
+  }
+  return image;
+}
+
+TEST_F(CommandLineTest, DecodeWritesAnIconWithItsMaskAsAlpha) {
+  for (const uint16_t bitCount : {24, 32}) {
+    SCOPED_TRACE(bitCount);
+    const test::IconImage image = TestIcon(bitCount);
+    const std::string ico = Path("icon.ico");
+    WriteBytes(ico, IcoBytes({test::EntryFor(image)}));
+    const std::string out = Path("icon.bmp");
+    const std::string mask = Path("mask.bmp");
+    const ToolRun run = Run({"decode", ico, "-o", out, "--mask", mask});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto colors = LoadWithStb(out);
+    const auto transparency = LoadWithStb(mask);
+    ASSERT_TRUE(colors && transparency);
+    ASSERT_EQ(colors->width, 32);
+    ASSERT_EQ(transparency->width, 32);
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const test::Rgba source = image.colors.At(x, y);
+        const size_t i = static_cast<size_t>(y) * 32 + x;
+        const uint8_t alpha = bitCount == 32 ? source.a : image.transparent[i] ? 0 : 255;
+        const auto got = PixelAt(*colors, x, y);
+        const auto level = static_cast<uint8_t>(255 - alpha);
+        ASSERT_EQ(got[3], alpha) << x << "," << y;
+        if (alpha != 0) {
+          ASSERT_EQ(got, (std::array<uint8_t, 4>{source.r, source.g, source.b, alpha}));
+        }
+        ASSERT_EQ(PixelAt(*transparency, x, y), (std::array<uint8_t, 4>{level, level, level, 255}))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(CommandLineTest, ScreenDepthReachesTheIconChoice) {
+  const std::string ico = Path("two.ico");
+  WriteBytes(ico, IcoBytes({test::EntryFor(TestIcon(4)), test::EntryFor(TestIcon(24))}));
+  const ToolRun deep = Run({"info", ico});
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  EXPECT_NE(deep.out.find("ico image 0: 32x32, 4 bit, 16 colours, "), std::string::npos)
+      << deep.out;
+  EXPECT_NE(deep.out.find("ico image 1: 32x32, 24 bit, unlimited colours, "), std::string::npos);
+  EXPECT_NE(deep.out.find(", DIB\n"), std::string::npos);
+  EXPECT_NE(deep.out.find("ico chosen image: 1\n"), std::string::npos);
+  EXPECT_NE(deep.out.find("pixel format: 24 bit with AND mask\n"), std::string::npos);
+
+  const ToolRun shallow = Run({"--screen-bpp", "4", "--screen-size", "640x480", "info", ico});
+  ASSERT_EQ(shallow.status, 0) << shallow.err;
+  EXPECT_NE(shallow.out.find("ico chosen image: 0\n"), std::string::npos) << shallow.out;
+  EXPECT_NE(shallow.out.find("pixel format: 4 bit with AND mask\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessel
