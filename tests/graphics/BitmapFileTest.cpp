@@ -265,16 +265,10 @@ std::vector<DecodeCase> RleCases() {
     cases.push_back(
         Versus(prefix + "cutShort", RleFile(cut, expected, bits), IndexedBmp(expected, bits)));
 
-    // Without an image size the data ends after stride x height bytes: here, after row 0.
-    RleBuilder bounded(8, 2, bits);
-    for (int i = 0; i < bits; ++i) bounded.Run(8 / bits, static_cast<uint8_t>(i + 1));
-    expected = bounded.Expected(palette);
-    BmpFile unsized = RleFile(bounded, expected, bits);
-    RleBuilder rest(8, 2, bits);
-    rest.EndOfLine().Run(8, pair).EndOfBitmap();
-    unsized.pixels.insert(unsized.pixels.end(), rest.Bytes().begin(), rest.Bytes().end());
+    BmpFile unsized = RleBmp(BandedIndexed(12, 4, tableSize, 50), bits);
     unsized.sizeImage = 0;
-    cases.push_back(Versus(prefix + "sizeImageZero", unsized, IndexedBmp(expected, bits)));
+    cases.push_back(Versus(prefix + "sizeImageZero", unsized,
+                           IndexedBmp(BandedIndexed(12, 4, tableSize, 50), bits)));
   }
   return cases;
 }
