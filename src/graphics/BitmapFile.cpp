@@ -148,25 +148,32 @@ struct Channel {
   }
 };
 
-// Bit fields other than the surfaces' own layouts become a 32-bit surface.
-std::unique_ptr<platform::Bitmap> ConvertBitFields(const platform::Bitmap& source,
-                                                   const std::array<uint32_t, 3>& masks) {
+// Bit fields other than the surfaces' own layouts become a 32-bit surface. Only the first
+// `filled` bytes (in storage order) came from the file; the rest is zero in both surfaces, so
+// the work stays bounded by the file's size, not by the size its header claims.
+std::unique_ptr<platform::Bitmap> ConvertBitFields(platform::Bitmap& source,
+                                                   const std::array<uint32_t, 3>& masks,
+                                                   size_t filled) {
   BITMAPINFOHEADER h;
   h.biWidth = source.width;
-  h.biHeight = source.height;
+  h.biHeight = source.topDown ? -source.height : source.height;
   h.biBitCount = 32;
   auto target = platform::CreateDIBSection(h, {});
   if (!target) CreationFailed();
   const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-  const int bytes = source.bitsPerPixel / 8;
-  for (int32_t y = 0; y < source.height; ++y) {
-    const uint8_t* in = source.Row(y);
-    uint8_t* out = target->Row(y);
-    for (int32_t x = 0; x < source.width; ++x, in += bytes, out += 4) {
-      const uint32_t pixel = bytes == 2 ? ReadLE16({in, 2}, 0) : ReadLE32({in, 4}, 0);
-      out[0] = blue.Expand(pixel);
-      out[1] = green.Expand(pixel);
-      out[2] = red.Expand(pixel);
+  const size_t bytes = source.bitsPerPixel / 8;
+  const std::span<uint8_t> in = source.Bits();
+  const std::span<uint8_t> out = target->Bits();
+  for (size_t row = 0; row * source.stride < filled; ++row) {
+    const size_t available = std::min(filled - row * source.stride, source.stride) / bytes;
+    const size_t pixels = std::min(static_cast<size_t>(source.width), available);
+    const uint8_t* pixel = in.data() + row * source.stride;
+    uint8_t* bgra = out.data() + row * target->stride;
+    for (size_t x = 0; x < pixels; ++x, pixel += bytes, bgra += 4) {
+      const uint32_t value = bytes == 2 ? ReadLE16({pixel, 2}, 0) : ReadLE32({pixel, 4}, 0);
+      bgra[0] = blue.Expand(value);
+      bgra[1] = green.Expand(value);
+      bgra[2] = red.Expand(value);
     }
   }
   return target;
@@ -232,8 +239,9 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
       ownLayout && bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>());
   if (!bitmap) CreationFailed();
   const std::span<uint8_t> bits = bitmap->Bits();
-  stream.ReadBuffer(bits.first(static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()))));
-  if (!ownLayout) return ConvertBitFields(*bitmap, info.masks);
+  const auto filled = static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()));
+  stream.ReadBuffer(bits.first(filled));
+  if (!ownLayout) return ConvertBitFields(*bitmap, info.masks, filled);
   return bitmap;
 }
 
