@@ -214,6 +214,11 @@ std::vector<DecodeCase> TableAndOffsetCases() {
   cases.push_back(Cut("cut16MidPixel", wide16, PixelStart(wide16) + 71, 5));
   BmpFile topDown32 = ColorBmp(RandomPicture(33, 7, 11), 32, {}, true);
   cases.push_back(Cut("cut32TopDown", topDown32, PixelStart(topDown32) + 33 * 4 * 2 + 40));
+  // Masks of their own are converted: rows the file never gave must stay black.
+  BmpFile rgbx = ColorBmp(RandomPicture(33, 7, 12), 32, kDepths[8].masks);
+  cases.push_back(Cut("cut32RgbxMidRow", rgbx, PixelStart(rgbx) + 33 * 4 * 3 + 50));
+  BmpFile fields444 = ColorBmp(RandomPicture(33, 7, 13), 16, {0x0F00, 0x00F0, 0x000F, 0});
+  cases.push_back(Cut("cut16bit444MidPixel", fields444, PixelStart(fields444) + 68 * 2 + 7, 4));
   cases.push_back(Cut("noPixelsAtAll", wide24, PixelStart(wide24)));
   return cases;
 }
