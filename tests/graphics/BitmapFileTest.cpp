@@ -164,6 +164,13 @@ std::vector<DecodeCase> TableAndOffsetCases() {
   tabled.pixelOffset = 0;
   cases.push_back(Versus("tableBeforeDirectColors", tabled, direct));
 
+  // Masks come first, then the table, then the pixels.
+  BmpFile fields = ColorBmp(RandomPicture(w, h, 14), 16, kMasks565);
+  BmpFile fieldsTabled = fields;
+  fieldsTabled.colorTable = {{9, 8, 7}, {6, 5, 4}, {3, 2, 1}};
+  fieldsTabled.pixelOffset = 0;
+  cases.push_back(Versus("masksThenTable", fieldsTabled, fields, 5));
+
   BmpFile indexed = IndexedBmp(RandomIndexed(w, h, 256, 6), 8);
   BmpFile gap = indexed;
   gap.gap = 10;
