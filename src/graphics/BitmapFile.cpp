@@ -165,7 +165,9 @@ std::unique_ptr<platform::Bitmap> ConvertBitFields(platform::Bitmap& source,
   const std::span<uint8_t> in = source.Bits();
   const std::span<uint8_t> out = target->Bits();
   for (size_t row = 0; row * source.stride < filled; ++row) {
-    const size_t available = std::min(filled - row * source.stride, source.stride) / bytes;
+    // A pixel cut short by the end of the data still counts: its missing bytes are zero.
+    const size_t rowBytes = std::min(filled - row * source.stride, source.stride);
+    const size_t available = (rowBytes + bytes - 1) / bytes;
     const size_t pixels = std::min(static_cast<size_t>(source.width), available);
     const uint8_t* pixel = in.data() + row * source.stride;
     uint8_t* bgra = out.data() + row * target->stride;
