@@ -125,13 +125,18 @@ void DrawOnto(benchmark::State& state, int32_t canvasSize) {
 void BM_DrawGraphic1to1(benchmark::State& state) {
   DrawOnto(state, kSize);
 }
-void BM_DrawGraphicStretch2to1(benchmark::State& state) {
+// Stretched 2:1 either way: onto twice the size (four times the bytes written) and onto half.
+void BM_DrawGraphicEnlarge2x(benchmark::State& state) {
   DrawOnto(state, kSize * 2);
+}
+void BM_DrawGraphicShrink2x(benchmark::State& state) {
+  DrawOnto(state, kSize / 2);
 }
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawGraphic1to1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawGraphicStretch2to1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawGraphicEnlarge2x)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawGraphicShrink2x)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -157,7 +162,8 @@ int main(int argc, char** argv) {
   if (memcpyTime != reporter.times.end()) {
     std::printf("\nDrawGraphic time / memcpy time of the same %zu MiB:\n", kPixelBytes >> 20);
     for (const auto& [name, target] : {std::pair{"BM_DrawGraphic1to1/real_time", 4.0},
-                                       std::pair{"BM_DrawGraphicStretch2to1/real_time", 6.0}}) {
+                                       std::pair{"BM_DrawGraphicEnlarge2x/real_time", 6.0},
+                                       std::pair{"BM_DrawGraphicShrink2x/real_time", 6.0}}) {
       const auto time = reporter.times.find(name);
       if (time == reporter.times.end()) continue;
       const double ratio = time->second / memcpyTime->second;

@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/BlitGeometry.h"
 #include "platform/RowFormats.h"
 #include "platform/Stretch.h"
@@ -34,20 +38,45 @@ constexpr uint64_t KeyFlag(uint64_t pixel) {
   return pixel == 0 ? 0xFFFFFFull : 0;
 }
 
-// Copies the pixels of a 24-bit row that differ from the key. Eight pixels travel as three 64-bit
-// words; XOR with the key repeated leaves a key pixel as three zero bytes, so a group without any
-// zero byte holds no key pixel and is stored whole. Other groups blend with byte masks.
+// Copies the pixels of a 24-bit row that differ from the key. Sixteen pixels travel as three
+// 16-byte vectors compared with the key repeated; a pixel is the key when its three byte
+// comparisons all hold, and a group without any such pixel is stored whole.
 void CopyUnlessKey24(uint8_t* dst, const uint8_t* src, size_t count, uint32_t key) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  alignas(16) uint8_t pattern[48];
+  for (size_t b = 0; b < 48; ++b) pattern[b] = static_cast<uint8_t>(key >> (8 * (b % 3)));
+  const __m128i p0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+  const __m128i p1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16));
+  const __m128i p2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+  constexpr uint64_t kPixelStarts = 0x249249249249ull;  // bits 0, 3, ..., 45
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* s = src + 3 * i;
+    uint8_t* d = dst + 3 * i;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    const uint64_t equal = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, p0))) |
+                           static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, p1))) << 16 |
+                           static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v2, p2))) << 32;
+    const uint64_t keyed = equal & (equal >> 1) & (equal >> 2) & kPixelStarts;
+    if (keyed == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), v1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), v2);
+      continue;
+    }
+    for (size_t j = 0; j < 16; ++j)
+      if (((keyed >> (3 * j)) & 1) == 0) std::memcpy(d + 3 * j, s + 3 * j, 3);
+  }
+#endif
   const uint64_t k = key;
   const uint64_t k0 = k | k << 24 | k << 48;
   const uint64_t k1 = k >> 16 | k << 8 | k << 32 | k << 56;
   const uint64_t k2 = k >> 8 | k << 16 | k << 40;
-  size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const uint8_t* s = src + 3 * i;
     uint8_t* d = dst + 3 * i;
-    __builtin_prefetch(s + 768);
-    __builtin_prefetch(d + 768, 1);
     const uint64_t w0 = Load64(s), w1 = Load64(s + 8), w2 = Load64(s + 16);
     const uint64_t x0 = w0 ^ k0, x1 = w1 ^ k1, x2 = w2 ^ k2;
     if ((HasZeroByte(x0) | HasZeroByte(x1) | HasZeroByte(x2)) == 0) {
@@ -130,14 +159,26 @@ void TransparentRows(Bitmap& target, const Bitmap& source, const AxisMap& xs, co
   }
   // Stretch each source row once into a destination-wide row and reuse it for every destination
   // row it covers.
-  std::vector<uint8_t> stretched(count * kBytes);
+  // Pixels are moved as 4-byte words: one spare byte at the end of the row takes the overhang,
+  // and only a row's last source pixel, which has no byte after it, moves as 3 bytes.
+  std::vector<uint8_t> stretched(count * kBytes + 1);
+  const int32_t lastPixel = source.width - 1;
   int32_t stretchedRow = -1;
   for (int32_t i = 0; i < ys.count; ++i) {
     const int32_t sy = ys.first[static_cast<size_t>(i)];
     if (sy != stretchedRow) {
       const uint8_t* in = source.Row(sy);
-      for (size_t j = 0; j < count; ++j) {
-        std::memcpy(&stretched[j * kBytes], in + static_cast<size_t>(xs.first[j]) * kBytes, kBytes);
+      uint8_t* out = stretched.data();
+      for (size_t j = 0; j < count; ++j, out += kBytes) {
+        const int32_t x = xs.first[j];
+        const uint8_t* pixel = in + static_cast<size_t>(x) * kBytes;
+        if (kBytes == 4 || x < lastPixel) {
+          uint32_t word;
+          std::memcpy(&word, pixel, 4);
+          std::memcpy(out, &word, 4);
+        } else {
+          std::memcpy(out, pixel, kBytes);
+        }
       }
       stretchedRow = sy;
     }
