@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
+#include "platform/BitmapAllocation.h"
 #include "platform/RowFormats.h"
 #include "tessel/platform/Bitmap.h"
 #include "tessel/platform/LastError.h"
@@ -13,65 +15,39 @@ namespace tessel::platform {
 
 namespace {
 
-// Decodes into one bitmap row of colour-table indices at a time; a row is written out when the
-// data leaves it, so rows the data never reaches keep the fill of index 0.
+// Writes decoded runs of colour-table indices straight into an indexed bitmap whose pixels start
+// as index 0, so only the pixels the data reaches cost anything.
 class RleCanvas {
  public:
-  RleCanvas(Bitmap& bitmap, std::span<const uint32_t> values)
-      : bitmap_(bitmap),
-        writer_(bitmap),
-        values_(values),
-        indices_(static_cast<size_t>(bitmap.width)),
-        row_(static_cast<size_t>(bitmap.width)) {}
+  explicit RleCanvas(Bitmap& bitmap) : bitmap_(bitmap), writer_(bitmap) {}
 
-  void Fill() {
-    std::fill(row_.begin(), row_.end(), values_[0]);
-    writer_.Values(bitmap_.Row(0), 0, bitmap_.width, row_.data());
-    for (int32_t y = 1; y < bitmap_.height; ++y) {
-      std::memcpy(bitmap_.Row(y), bitmap_.Row(0), bitmap_.stride);
-    }
-  }
-
-  // Index for pixel x of the current row; pixels past the row's end are dropped.
-  void Put(int64_t x, uint8_t index) {
+  // Pixels [x, x + indices.size()) of the current row; those past the row's end are dropped.
+  void Put(int64_t x, std::span<const uint32_t> indices) {
     if (x >= bitmap_.width) return;
-    indices_[static_cast<size_t>(x)] = index;
-    dirty_ = true;
+    const auto count = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(indices.size()), int64_t{bitmap_.width} - x));
+    // The data runs bottom-up.
+    writer_.Values(bitmap_.Row(static_cast<int32_t>(bitmap_.height - 1 - line_)),
+                   static_cast<int32_t>(x), count, indices.data());
   }
 
-  // Moves `rows` rows up the picture (the data runs bottom-up).
-  void Advance(int64_t rows) {
-    if (rows == 0) return;
-    Flush();
-    line_ += rows;
-  }
+  // Moves `rows` rows up the picture.
+  void Advance(int64_t rows) { line_ += rows; }
 
   bool Done() const { return line_ >= bitmap_.height; }
-
-  void Flush() {
-    if (!dirty_ || Done()) return;
-    for (size_t i = 0; i < indices_.size(); ++i) row_[i] = values_[indices_[i]];
-    writer_.Values(bitmap_.Row(static_cast<int32_t>(bitmap_.height - 1 - line_)), 0, bitmap_.width,
-                   row_.data());
-    std::fill(indices_.begin(), indices_.end(), 0);
-    dirty_ = false;
-  }
 
  private:
   Bitmap& bitmap_;
   detail::RowWriter writer_;
-  std::span<const uint32_t> values_;
-  std::vector<uint8_t> indices_;
-  std::vector<uint32_t> row_;
   int64_t line_ = 0;
-  bool dirty_ = false;
 };
 
 void Decode(std::span<const uint8_t> data, bool fourBit, RleCanvas& canvas) {
-  auto pixelOf = [fourBit](uint8_t byte, int64_t k) -> uint8_t {
+  auto pixelOf = [fourBit](uint8_t byte, size_t k) -> uint32_t {
     if (!fourBit) return byte;
     return (k & 1) ? byte & 0x0F : byte >> 4;
   };
+  std::array<uint32_t, 255> run{};  // one run's indices; a count byte allows at most 255
   const size_t size = data.size();
   size_t pos = 0;
   int64_t x = 0;
@@ -80,7 +56,8 @@ void Decode(std::span<const uint8_t> data, bool fourBit, RleCanvas& canvas) {
     const uint8_t code = data[pos + 1];
     pos += 2;
     if (count > 0) {  // encoded run: `count` pixels of `code` (alternating nibbles for RLE4)
-      for (int64_t k = 0; k < count; ++k) canvas.Put(x + k, pixelOf(code, k));
+      for (size_t k = 0; k < count; ++k) run[k] = pixelOf(code, k);
+      canvas.Put(x, std::span(run).first(count));
       x += count;
     } else if (code == 0) {  // end of line
       canvas.Advance(1);
@@ -95,16 +72,15 @@ void Decode(std::span<const uint8_t> data, bool fourBit, RleCanvas& canvas) {
     } else {  // absolute run of `code` pixels, padded to a 16-bit boundary
       const size_t bytes = fourBit ? (code + 1u) / 2u : code;
       const size_t available = std::min(bytes, size - pos);
-      for (int64_t k = 0; k < code; ++k) {
-        const size_t byte = fourBit ? static_cast<size_t>(k / 2) : static_cast<size_t>(k);
-        if (byte >= available) break;
-        canvas.Put(x + k, pixelOf(data[pos + byte], k));
+      const size_t pixels = std::min<size_t>(code, fourBit ? available * 2 : available);
+      for (size_t k = 0; k < pixels; ++k) {
+        run[k] = pixelOf(data[pos + (fourBit ? k / 2 : k)], k);
       }
+      canvas.Put(x, std::span(run).first(pixels));
       x += code;
       pos += std::min(size - pos, bytes + (bytes & 1));
     }
   }
-  canvas.Flush();
 }
 
 }  // namespace
@@ -118,17 +94,15 @@ std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER& header,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto bitmap = CreateScreenCompatibleBitmap(header.biWidth, header.biHeight);
+  auto bitmap = detail::AllocateBitmap(header.biWidth, header.biHeight, header.biBitCount);
   if (!bitmap) return nullptr;
-
-  detail::RowWriter writer(*bitmap);
-  std::array<uint32_t, 256> values{};
-  const size_t entries = std::min(colors.size(), size_t{1} << header.biBitCount);
-  for (size_t i = 0; i < values.size(); ++i) {
-    values[i] = writer.ToValue(i < entries ? detail::ToBgra(colors[i]) : detail::kBlack);
-  }
-  RleCanvas canvas(*bitmap, values);
-  canvas.Fill();
+  bitmap->isDIB = false;
+  bitmap->topDown = true;
+  const size_t entries = size_t{1} << header.biBitCount;
+  bitmap->colorTable.assign(
+      colors.begin(), colors.begin() + static_cast<ptrdiff_t>(std::min(colors.size(), entries)));
+  bitmap->colorTable.resize(entries, RGBQUAD{0, 0, 0, 0});
+  RleCanvas canvas(*bitmap);
   Decode(data, rle4, canvas);
   return bitmap;
 }

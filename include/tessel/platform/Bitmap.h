@@ -63,9 +63,11 @@ std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height, uint16_t bit
 std::unique_ptr<Bitmap> CreateScreenCompatibleBitmap(int32_t width, int32_t height);
 
 // The system's conversion of a run-length encoded DIB (BI_RLE8 with 8 bits, BI_RLE4 with 4) into
-// a device-dependent bitmap. Pixels the data never reaches (skipped by a delta, end-of-line or
-// end-of-bitmap code, or cut-short data) are colour-table entry 0. Returns null with the last
-// error set when the header is invalid.
+// a device-dependent bitmap of the file's own depth whose pixels are colour-table indices; its
+// colour table is `colors` cut or padded with black to 256 or 16 entries. Pixels the data never
+// reaches (skipped by a delta, end-of-line or end-of-bitmap code, or cut-short data) are index 0;
+// the work and the memory touched follow the data, not the size the header claims. Returns null
+// with the last error set when the header is invalid or the pixels would be too large.
 std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER& header,
                                               std::span<const RGBQUAD> colors,
                                               std::span<const uint8_t> data);
