@@ -3,6 +3,7 @@
 // (HALFTONE), ANDs (BLACKONWHITE) or ORs (WHITEONBLACK) the source pixels under each destination
 // pixel while shrinking.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,10 @@ enum class Sampling { kNearest, kAverage, kAnd, kOr };
 // The sampling a destination DC's stretch mode asks for.
 Sampling SamplingForMode(int stretchMode);
 
+// A box filter combines at most this many source pixels per destination pixel along each axis;
+// wider boxes take that many evenly spaced ones, so the work follows the destination's size.
+constexpr int32_t kMaxBoxSamples = 16;
+
 class SourceSampler {
  public:
   // `values`: hand out pixel values instead of colours (indices of an indexed source); honoured
@@ -30,18 +35,32 @@ class SourceSampler {
   bool fresh() const { return fresh_; }
 
  private:
-  void ReadLine(int32_t y);
-  void Nearest(int32_t y);
+  // One call of the reader: `length` source pixels from `column`, holding the samples
+  // [sample, sample + samples). A direct read holds exactly those samples in order and lands in
+  // place; any other is gathered from `window_`.
+  struct Read {
+    int32_t column;
+    int32_t length;
+    size_t sample;
+    size_t samples;
+    bool direct;
+  };
+
+  void PlanReads();
+  void ReadSamples(int32_t y, uint32_t* out);
   void Combine(int32_t y, int32_t rows);
 
   const Bitmap& source_;
   const RowReader& reader_;
-  const AxisMap& xs_;
   const AxisMap& ys_;
   Sampling sampling_;
+  bool combines_;
   bool values_;
-  int32_t lineBegin_;
-  std::vector<uint32_t> line_;  // source pixels [lineBegin_, lineBegin_ + size) of one row
+  std::vector<int32_t> columns_;  // source column of each sample, destination pixel by pixel
+  std::vector<size_t> boxes_;     // while combining: where each destination pixel's samples begin
+  std::vector<Read> reads_;
+  std::vector<uint32_t> window_;
+  std::vector<uint32_t> samples_;  // while combining: one source row's samples
   std::vector<uint32_t> row_;
   std::vector<uint64_t> sums_;  // four channels per destination pixel while averaging
   int32_t cachedFirst_ = -1;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/PlatformFixtures.h"
+#include "platform/Stretch.h"
 
 namespace tessel::platform {
 namespace {
@@ -229,6 +233,90 @@ TEST(PlatformStretchBlt, HalftoneAveragesEachBoxSeparately) {
   ASSERT_TRUE(StretchBlt(big.hdc(), 0, 0, 4, 1, dst.hdc(), 0, 0, 2, 1, SRCCOPY));
   EXPECT_EQ(big.Pixels(), (std::vector<COLORREF>{RGB(50, 25, 2), RGB(50, 25, 2), RGB(100, 100, 100),
                                                  RGB(100, 100, 100)}));
+}
+
+// Boxes of up to kMaxBoxSamples pixels a side combine every pixel: one odd pixel in the last row
+// and column of such a box still changes the result.
+TEST(PlatformStretchBlt, CombinesEveryPixelOfBoxesUpToTheSampleLimit) {
+  constexpr int32_t side = detail::kMaxBoxSamples;
+  std::vector<COLORREF> pixels(side * side, RGB(200, 100, 0));
+  pixels.back() = RGB(0, 255, 17);
+  const Surface src = MakeFilled(side, side, pixels);
+  const int32_t others = side * side - 1;
+  auto average = [&](int base, int odd) {
+    return (base * others + odd + side * side / 2) / (side * side);
+  };
+  const struct {
+    int mode;
+    COLORREF expected;
+  } cases[] = {
+      {HALFTONE, RGB(average(200, 0), average(100, 255), average(0, 17))},
+      {BLACKONWHITE, RGB(0, 100, 0)},
+      {WHITEONBLACK, RGB(200, 255, 17)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Surface dst = MakeFilled(1, 1, {Z});
+    SetStretchBltMode(dst.hdc(), c.mode);
+    ASSERT_TRUE(StretchBlt(dst.hdc(), 0, 0, 1, 1, src.hdc(), 0, 0, side, side, SRCCOPY));
+    EXPECT_EQ(dst.At(0, 0), c.expected);
+  }
+}
+
+// Far wider boxes average evenly spaced samples: ramps across both axes still come out close to
+// their true means.
+TEST(PlatformStretchBlt, WideShrinkAveragesSamplesSpreadAcrossTheBox) {
+  constexpr int32_t width = 100000, height = 40;
+  Surface src = MakeSurface(width, height, 24);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = src.bitmap->Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      const auto red = static_cast<uint8_t>(int64_t{x} * 256 / width);
+      row[3 * x] = static_cast<uint8_t>(255 - red);
+      row[3 * x + 1] = static_cast<uint8_t>(y * 255 / (height - 1));
+      row[3 * x + 2] = red;
+    }
+  }
+  Surface dst = MakeFilled(4, 1, std::vector<COLORREF>(4, Z));
+  SetStretchBltMode(dst.hdc(), HALFTONE);
+  ASSERT_TRUE(StretchBlt(dst.hdc(), 0, 0, 4, 1, src.hdc(), 0, 0, width, height, SRCCOPY));
+  for (int32_t q = 0; q < 4; ++q) {
+    SCOPED_TRACE(q);
+    const COLORREF c = dst.At(q, 0);
+    EXPECT_NEAR(GetRValue(c), 64 * q + 32, 2);
+    EXPECT_NEAR(GetGValue(c), 127, 3);
+    EXPECT_NEAR(GetBValue(c), 255 - (64 * q + 32), 2);
+  }
+}
+
+// A 1-bit row of 1.6 billion pixels drawn 16 pixels wide: each mode reads a bounded number of
+// source pixels instead of buffering or visiting the whole row.
+TEST(PlatformStretchBlt, HugeSourceRowsCostWhatTheDestinationNeeds) {
+  constexpr int32_t width = 0x60000000;
+  Surface src = MakeSurface(width, 1, 1, {{0, 0, 255, 0}, {255, 0, 0, 0}});
+  ASSERT_TRUE(src.bitmap);
+  std::fill_n(src.bitmap->Row(0) + width / 16, width / 16, uint8_t{0xFF});  // right half: 1
+  const struct {
+    const char* name;
+    int mode;
+    bool transparent;
+  } cases[] = {
+      {"nearest", COLORONCOLOR, false},    {"average", HALFTONE, false},
+      {"and", BLACKONWHITE, false},        {"or", WHITEONBLACK, false},
+      {"transparent", COLORONCOLOR, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface dst = MakeFilled(16, 2, std::vector<COLORREF>(32, Z), 32);
+    SetStretchBltMode(dst.hdc(), c.mode);
+    ASSERT_TRUE(c.transparent
+                    ? TransparentBlt(dst.hdc(), 0, 0, 16, 2, src.hdc(), 0, 0, width, 1, kRed)
+                    : StretchBlt(dst.hdc(), 0, 0, 16, 2, src.hdc(), 0, 0, width, 1, SRCCOPY));
+    std::vector<COLORREF> expected;
+    for (int32_t i = 0; i < 32; ++i)
+      expected.push_back(i % 16 >= 8 ? kBlue : c.transparent ? Z : kRed);
+    EXPECT_EQ(dst.Pixels(), expected);
+  }
 }
 
 // The same-format row copies and the general conversion path must agree: 24 -> 24 takes the byte
