@@ -123,6 +123,7 @@ void TBitmap::MakeHandle() {
   if (image.handle || image.width <= 0 || image.height <= 0) return;
   image.handle = CreateSurface(pendingFormat_, image.width, image.height);
   if (!image.handle) OutOfResources();
+  platform::ExpectFullWrite(*image.handle);
   // A bitmap sized before it has a canvas starts white; later growth takes the brush colour.
   FillSurface(*image.handle, 0, 0, image.width, image.height,
               canvas_ ? canvas_->brush.color : platform::RGB(255, 255, 255));

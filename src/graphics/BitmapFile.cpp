@@ -242,6 +242,7 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
   if (!bitmap) CreationFailed();
   const std::span<uint8_t> bits = bitmap->Bits();
   const auto filled = static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()));
+  if (filled == bits.size()) platform::ExpectFullWrite(*bitmap);
   stream.ReadBuffer(bits.first(filled));
   if (!ownLayout) return ConvertBitFields(*bitmap, info.masks, filled);
   return bitmap;

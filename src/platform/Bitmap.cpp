@@ -73,19 +73,6 @@ size_t DibStride(int32_t width, uint16_t bitsPerPixel) {
 
 namespace detail {
 
-namespace {
-
-// Large pixel blocks are touched page by page as a picture is read or drawn; in 2 MiB pages that
-// costs one fault per 2 MiB instead of one per 4 KiB.
-void AdviseLargePages(uint8_t* memory, size_t bytes) {
-  constexpr uintptr_t kLargePage = 2u << 20;
-  const auto begin = (reinterpret_cast<uintptr_t>(memory) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(kLargePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 std::unique_ptr<Bitmap> AllocateBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel) {
   if (width <= 0 || height <= 0 || !IsValidDepth(bitsPerPixel)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -101,7 +88,6 @@ std::unique_ptr<Bitmap> AllocateBitmap(int32_t width, int32_t height, uint16_t b
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  AdviseLargePages(memory, static_cast<size_t>(height) * stride);
   auto bitmap = std::make_unique<Bitmap>();
   bitmap->width = width;
   bitmap->height = height;
@@ -136,6 +122,14 @@ void SetDeviceFormat(Bitmap& bitmap) {
 }
 
 }  // namespace detail
+
+void ExpectFullWrite(Bitmap& bitmap) {
+  constexpr uintptr_t kLargePage = 2u << 20;
+  const auto start = reinterpret_cast<uintptr_t>(bitmap.bits.get());
+  const auto begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (start + bitmap.ByteSize()) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 std::unique_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header,
                                          std::span<const RGBQUAD> colors,

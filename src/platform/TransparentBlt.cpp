@@ -53,6 +53,8 @@ void CopyUnlessKey24(uint8_t* dst, const uint8_t* src, size_t count, uint32_t ke
   for (; i + 16 <= count; i += 16) {
     const uint8_t* s = src + 3 * i;
     uint8_t* d = dst + 3 * i;
+    __builtin_prefetch(s + 768);
+    __builtin_prefetch(d + 768, 1);
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
     const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));

@@ -450,5 +450,28 @@ TEST(PlatformFills, PaletteIndexColoursUseTheSelectedPalette) {
   EXPECT_EQ(ResolveColor(dst.hdc(), PALETTEINDEX(13)), RGB(255, 0, 0));
 }
 
+// Rows wide enough for the 16-pixel groups of the 24-bit key test: groups without the key, with
+// one, and with colours whose bytes spell the key across a pixel boundary (FF 00 | FF ...).
+TEST(PlatformTransparentBlt, WideRowsAgreeWithTheGeneralPath) {
+  const COLORREF key = RGB(255, 0, 255);
+  const int32_t width = 53;
+  std::vector<COLORREF> pixels = Pattern(width, 4, 11);
+  for (int32_t x = 0; x < width; ++x) {
+    pixels[static_cast<size_t>(x)] = RGB(0, 255, 255);          // blue FF, green 00 ... no key
+    pixels[static_cast<size_t>(width + x)] = RGB(254, 0, 255);  // two bytes of three
+  }
+  pixels[static_cast<size_t>(width + 17)] = key;
+  for (int32_t x = 0; x < width; x += 2)
+    pixels[static_cast<size_t>(2 * width + x)] = RGB(255, 255, 0);
+  Surface src = MakeFilled(width, 4, pixels, 24);
+  for (const auto [w, h] : {std::pair{width, 4}, std::pair{2 * width, 8}}) {
+    Surface fast = MakeFilled(2 * width, 8, Pattern(2 * width, 8, 3), 24);
+    Surface general = MakeFilled(2 * width, 8, fast.Pixels(), 32);
+    for (Surface* dst : {&fast, &general})
+      ASSERT_TRUE(TransparentBlt(dst->hdc(), 0, 0, w, h, src.hdc(), 0, 0, width, 4, key));
+    EXPECT_EQ(fast.Pixels(), general.Pixels()) << w << "x" << h;
+  }
+}
+
 }  // namespace
 }  // namespace tessel::platform

@@ -72,6 +72,11 @@ std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER& header,
                                               std::span<const RGBQUAD> colors,
                                               std::span<const uint8_t> data);
 
+// Tells the system that every row of the bitmap is about to be written: a large one then takes
+// 2 MiB pages, one fault per 2 MiB instead of one per 4 KiB. Bitmaps written here and there (run-
+// length data, files cut short) are better without, which is why it is not the default.
+void ExpectFullWrite(Bitmap& bitmap);
+
 // A deep copy (same format, colour table and pixels); null when memory runs out.
 std::unique_ptr<Bitmap> CopyBitmap(const Bitmap& source);
 
