@@ -1,6 +1,7 @@
-// DrawGraphic of a 4096 x 4096 24-bit bitmap file, 1:1 and stretched 2:1, against memcpy of the
-// same 48 MiB of pixels. DrawGraphic reads, decodes and draws the file on every call, so the
-// ratio covers what a host pays for one call. Targets: 1:1 within 4x of memcpy, 2:1 within 6x.
+// DrawGraphic of a 4096 x 4096 24-bit bitmap file, 1:1 and stretched 2:1 both ways, against
+// memcpy of the same 48 MiB of pixels. DrawGraphic reads, decodes and draws the file on every call,
+// so the ratio covers what a host pays for one call. Targets: 1:1 within 4x of memcpy, 2:1 within
+// 6x.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -71,11 +71,11 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
       ++i;
       continue;
     }
-    size_t spec = i;
-    int index = ReadNumber(format, spec);
-    if (spec < format.size() && format[spec] == ':' && index >= 0) {
+    size_t cursor = i;
+    int index = ReadNumber(format, cursor);
+    if (cursor < format.size() && format[cursor] == ':' && index >= 0) {
       next = static_cast<size_t>(index);
-      i = spec + 1;
+      i = cursor + 1;
     }
     const bool left = i < format.size() && format[i] == '-';
     if (left) ++i;

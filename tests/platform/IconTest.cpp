@@ -44,7 +44,7 @@ std::vector<uint8_t> PackRows(int32_t width, int32_t height, int bits,
   return out;
 }
 
-struct IconSpec {
+struct IconShape {
   int32_t width = 4;
   int32_t height = 2;
   uint16_t bits = 4;
@@ -54,33 +54,33 @@ struct IconSpec {
   bool coreHeader = false;
 };
 
-std::vector<uint8_t> IconImage(const IconSpec& spec) {
+std::vector<uint8_t> IconImage(const IconShape& shape) {
   std::vector<uint8_t> out;
-  if (spec.coreHeader) {
+  if (shape.coreHeader) {
     Put32(out, 12);
-    Put16(out, spec.width);
-    Put16(out, spec.height * 2);
+    Put16(out, shape.width);
+    Put16(out, shape.height * 2);
     Put16(out, 1);
-    Put16(out, spec.bits);
+    Put16(out, shape.bits);
   } else {
     Put32(out, 40);
-    Put32(out, spec.width);
-    Put32(out, spec.height * 2);
+    Put32(out, shape.width);
+    Put32(out, shape.height * 2);
     Put16(out, 1);
-    Put16(out, spec.bits);
+    Put16(out, shape.bits);
     Put32(out, BI_RGB);
     for (int i = 0; i < 3; ++i) Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(spec.table.size()));  // colours used
+    Put32(out, static_cast<uint32_t>(shape.table.size()));  // colours used
     Put32(out, 0);
   }
-  for (const RGBQUAD& q : spec.table) {
+  for (const RGBQUAD& q : shape.table) {
     out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed});
-    if (!spec.coreHeader) out.push_back(0);
+    if (!shape.coreHeader) out.push_back(0);
   }
-  const auto xorBits = PackRows(spec.width, spec.height, spec.bits, spec.pixel);
+  const auto xorBits = PackRows(shape.width, shape.height, shape.bits, shape.pixel);
   out.insert(out.end(), xorBits.begin(), xorBits.end());
-  if (spec.transparent) {
-    const auto andBits = PackRows(spec.width, spec.height, 1, spec.transparent);
+  if (shape.transparent) {
+    const auto andBits = PackRows(shape.width, shape.height, 1, shape.transparent);
     out.insert(out.end(), andBits.begin(), andBits.end());
   }
   return out;
@@ -97,20 +97,20 @@ constexpr COLORREF kBackXorRed = RGB(0xCF, 0x60, 0x90);
 // 16 colours: 0 black, 1 red, 2 green, 15 white. The icon is, top row first,
 //   red   green black(transparent) white(transparent: inverts)
 //   green red   red                 black(transparent)
-IconSpec FourBitSpec() {
-  IconSpec spec;
-  spec.table.resize(16);
-  spec.table[1] = {0, 0, 255, 0};
-  spec.table[2] = {0, 255, 0, 0};
-  spec.table[15] = {255, 255, 255, 0};
-  spec.pixel = [](int32_t x, int32_t y) -> uint32_t {
+IconShape FourBitSpec() {
+  IconShape shape;
+  shape.table.resize(16);
+  shape.table[1] = {0, 0, 255, 0};
+  shape.table[2] = {0, 255, 0, 0};
+  shape.table[15] = {255, 255, 255, 0};
+  shape.pixel = [](int32_t x, int32_t y) -> uint32_t {
     const uint32_t rows[2][4] = {{1, 2, 0, 15}, {2, 1, 1, 0}};
     return rows[y][x];
   };
-  spec.transparent = [](int32_t x, int32_t y) -> uint32_t {
+  shape.transparent = [](int32_t x, int32_t y) -> uint32_t {
     return (y == 0 && x >= 2) || (y == 1 && x == 3);
   };
-  return spec;
+  return shape;
 }
 
 const std::vector<COLORREF> kFourBitDrawn = {kRed,   kGreen, kBack, kInverse,
@@ -126,9 +126,9 @@ std::vector<COLORREF> Drawn(HICON icon, int32_t width, int32_t height, uint32_t 
 TEST(PlatformIcon, IndexedImageWithMaskDrawsThroughTheMask) {
   for (bool core : {false, true}) {
     SCOPED_TRACE(core ? "core header" : "info header");
-    IconSpec spec = FourBitSpec();
-    spec.coreHeader = core;
-    auto icon = CreateIconFromResourceEx(IconImage(spec), 0, 0);
+    IconShape shape = FourBitSpec();
+    shape.coreHeader = core;
+    auto icon = CreateIconFromResourceEx(IconImage(shape), 0, 0);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->width, 4);
     EXPECT_EQ(icon->height, 2);
@@ -152,12 +152,12 @@ TEST(PlatformIcon, EveryDepthDecodes) {
   const Case cases[] = {{1, 1}, {8, 1}, {16, 0x7C00}, {24, 0xFF0000}, {32, 0xFF0000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
-    IconSpec spec;
-    spec.bits = c.bits;
-    if (c.bits <= 8) spec.table = {{0, 0, 0, 0}, {0, 0, 255, 0}};
-    spec.pixel = [&c](int32_t x, int32_t) { return x % 2 ? c.red : 0u; };
-    spec.transparent = [](int32_t, int32_t y) -> uint32_t { return y == 1; };
-    auto icon = CreateIconFromResourceEx(IconImage(spec), 0, 0);
+    IconShape shape;
+    shape.bits = c.bits;
+    if (c.bits <= 8) shape.table = {{0, 0, 0, 0}, {0, 0, 255, 0}};
+    shape.pixel = [&c](int32_t x, int32_t) { return x % 2 ? c.red : 0u; };
+    shape.transparent = [](int32_t, int32_t y) -> uint32_t { return y == 1; };
+    auto icon = CreateIconFromResourceEx(IconImage(shape), 0, 0);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->color->bitsPerPixel, c.bits);
     EXPECT_EQ(Drawn(icon.get(), 4, 2, DI_NORMAL),
@@ -167,16 +167,16 @@ TEST(PlatformIcon, EveryDepthDecodes) {
 }
 
 TEST(PlatformIcon, AlphaChannelBlendsWhenAnyAlphaIsSet) {
-  IconSpec spec;
-  spec.width = 3;
-  spec.height = 1;
-  spec.bits = 32;
-  spec.pixel = [](int32_t x, int32_t) -> uint32_t {
+  IconShape shape;
+  shape.width = 3;
+  shape.height = 1;
+  shape.bits = 32;
+  shape.pixel = [](int32_t x, int32_t) -> uint32_t {
     const uint32_t pixels[3] = {0xFFFFFFFF, 0x80FFFFFF, 0x00FFFFFF};
     return pixels[x];
   };
-  spec.transparent = [](int32_t, int32_t) -> uint32_t { return 0; };  // the mask is not used
-  auto icon = CreateIconFromResourceEx(IconImage(spec), 0, 0);
+  shape.transparent = [](int32_t, int32_t) -> uint32_t { return 0; };  // the mask is not used
+  auto icon = CreateIconFromResourceEx(IconImage(shape), 0, 0);
   ASSERT_TRUE(icon);
   EXPECT_TRUE(icon->hasAlpha);
   auto blend = [](int back) { return uint8_t((255 * 128 + back * 127 + 127) / 255); };
@@ -184,18 +184,18 @@ TEST(PlatformIcon, AlphaChannelBlendsWhenAnyAlphaIsSet) {
             (std::vector<COLORREF>{kWhite, RGB(blend(0x30), blend(0x60), blend(0x90)), kBack}));
 
   // All alpha zero: an old-style icon whose mask decides.
-  spec.pixel = [](int32_t x, int32_t) -> uint32_t { return x == 0 ? 0x00FF0000 : 0; };
-  spec.transparent = [](int32_t x, int32_t) -> uint32_t { return x == 2; };
-  icon = CreateIconFromResourceEx(IconImage(spec), 0, 0);
+  shape.pixel = [](int32_t x, int32_t) -> uint32_t { return x == 0 ? 0x00FF0000 : 0; };
+  shape.transparent = [](int32_t x, int32_t) -> uint32_t { return x == 2; };
+  icon = CreateIconFromResourceEx(IconImage(shape), 0, 0);
   ASSERT_TRUE(icon);
   EXPECT_FALSE(icon->hasAlpha);
   EXPECT_EQ(Drawn(icon.get(), 3, 1, DI_NORMAL), (std::vector<COLORREF>{kRed, kBlack, kBack}));
 }
 
 TEST(PlatformIcon, MissingOrShortMaskIsOpaque) {
-  IconSpec spec = FourBitSpec();
-  spec.transparent = nullptr;
-  auto image = IconImage(spec);
+  IconShape shape = FourBitSpec();
+  shape.transparent = nullptr;
+  auto image = IconImage(shape);
   const std::vector<COLORREF> opaque = {kRed, kGreen, kBlack, kWhite, kGreen, kRed, kRed, kBlack};
   auto icon = CreateIconFromResourceEx(image, 0, 0);
   ASSERT_TRUE(icon);

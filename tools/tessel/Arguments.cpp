@@ -6,9 +6,9 @@ namespace tessel::tool {
 
 namespace {
 
-const OptionSpec* FindSpec(std::span<const OptionSpec> specs, std::string_view word) {
-  for (const OptionSpec& spec : specs)
-    if (word == spec.name || (!spec.alias.empty() && word == spec.alias)) return &spec;
+const OptionInfo* FindOption(std::span<const OptionInfo> options, std::string_view word) {
+  for (const OptionInfo& option : options)
+    if (word == option.name || (!option.alias.empty() && word == option.alias)) return &option;
   return nullptr;
 }
 
@@ -52,7 +52,7 @@ const std::string& ParsedArguments::Require(std::string_view name) const {
   return it->second;
 }
 
-ParsedArguments ParseArguments(std::span<char* const> args, std::span<const OptionSpec> specs,
+ParsedArguments ParseArguments(std::span<char* const> args, std::span<const OptionInfo> options,
                                bool stopAtPositional, size_t* used) {
   ParsedArguments parsed;
   bool optionsEnded = false;
@@ -74,8 +74,8 @@ ParsedArguments ParseArguments(std::span<char* const> args, std::span<const Opti
     }
     const size_t equals = word.find('=');
     const std::string_view key = word.substr(0, equals);
-    const OptionSpec* spec = FindSpec(specs, key);
-    if (!spec) throw UsageError("unknown option " + std::string(key));
+    const OptionInfo* option = FindOption(options, key);
+    if (!option) throw UsageError("unknown option " + std::string(key));
     std::string value;
     if (equals != std::string_view::npos) {
       value = word.substr(equals + 1);
@@ -83,8 +83,8 @@ ParsedArguments ParseArguments(std::span<char* const> args, std::span<const Opti
       if (i + 1 == args.size()) throw UsageError(std::string(key) + " needs a value");
       value = args[++i];
     }
-    if (!parsed.options.emplace(spec->name, std::move(value)).second)
-      throw UsageError(std::string(spec->name) + " given twice");
+    if (!parsed.options.emplace(option->name, std::move(value)).second)
+      throw UsageError(std::string(option->name) + " given twice");
   }
   if (used) *used = i;
   return parsed;

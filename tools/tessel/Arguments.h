@@ -21,7 +21,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;   // "--output"
   std::string_view alias;  // "-o", or empty
 };
@@ -38,7 +38,7 @@ struct ParsedArguments {
 
 // Parses `args` against the options a command knows. With `stopAtPositional` the first positional
 // argument and everything after it are left unparsed; the returned count says how many were used.
-ParsedArguments ParseArguments(std::span<char* const> args, std::span<const OptionSpec> specs,
+ParsedArguments ParseArguments(std::span<char* const> args, std::span<const OptionInfo> options,
                                bool stopAtPositional, size_t* used = nullptr);
 
 struct Size {

@@ -13,7 +13,7 @@ struct Command {
   std::string_view summary;  // one line for the command list
   std::string_view usage;    // the synopsis after "tessel "
   std::string_view help;     // what the command does and its options
-  std::span<const OptionSpec> options;
+  std::span<const OptionInfo> options;
   size_t positionals;  // how many positional arguments it takes
   // Runs with the library started; returns the exit status.
   int (*run)(const ParsedArguments& arguments);

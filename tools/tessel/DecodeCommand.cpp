@@ -14,9 +14,9 @@ namespace tessel::tool {
 
 namespace {
 
-constexpr std::array<OptionSpec, 2> kOptions = {
-    OptionSpec{"--output", "-o"},
-    OptionSpec{"--mask", ""},
+constexpr std::array<OptionInfo, 2> kOptions = {
+    OptionInfo{"--output", "-o"},
+    OptionInfo{"--mask", ""},
 };
 
 // An icon cannot be copied into a bitmap, so its handle's pixels are written instead. A loaded,

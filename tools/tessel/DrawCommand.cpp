@@ -11,11 +11,11 @@ namespace tessel::tool {
 
 namespace {
 
-constexpr std::array<OptionSpec, 4> kOptions = {
-    OptionSpec{"--size", ""},
-    OptionSpec{"--rect", ""},
-    OptionSpec{"--background", ""},
-    OptionSpec{"--output", "-o"},
+constexpr std::array<OptionInfo, 4> kOptions = {
+    OptionInfo{"--size", ""},
+    OptionInfo{"--rect", ""},
+    OptionInfo{"--background", ""},
+    OptionInfo{"--output", "-o"},
 };
 
 int RunDraw(const ParsedArguments& arguments) {

@@ -8,9 +8,9 @@ namespace tessel::tool {
 
 namespace {
 
-constexpr std::array<OptionSpec, 2> kGlobalOptions = {
-    OptionSpec{"--screen-bpp", ""},
-    OptionSpec{"--screen-size", ""},
+constexpr std::array<OptionInfo, 2> kGlobalOptions = {
+    OptionInfo{"--screen-bpp", ""},
+    OptionInfo{"--screen-size", ""},
 };
 
 }  // namespace
