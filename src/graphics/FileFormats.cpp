@@ -1,7 +1,6 @@
 #include "tessel/graphics/FileFormats.h"
 
 #include <memory>
-#include <mutex>
 
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
@@ -15,8 +14,8 @@ namespace tessel {
 namespace {
 
 struct Registries {
-  std::vector<TFileFormat> files;
-  std::vector<TClipboardFormat> clipboard;
+  TFileFormatsList files;
+  TClipboardFormats clipboard;
 };
 
 std::unique_ptr<Registries>& RegistrySlot() {
@@ -24,74 +23,46 @@ std::unique_ptr<Registries>& RegistrySlot() {
   return registries;
 }
 
-// The registries with their system entries, made on first use.
+// The registries, made on first use.
 Registries& TheRegistries() {
   std::unique_ptr<Registries>& slot = RegistrySlot();
-  if (!slot) {
-    slot = std::make_unique<Registries>();
-    const auto system = [&](const char* extension, StringId description, const TGraphicClass& c) {
-      slot->files.push_back({extension, {}, description, &c});
-    };
-    system("wmf", StringId::MetafileDescription, TMetafile::StaticClass());
-    system("emf", StringId::EnhancedMetafileDescription, TMetafile::StaticClass());
-    system("ico", StringId::IconDescription, TIcon::StaticClass());
-    system("bmp", StringId::BitmapDescription, TBitmap::StaticClass());
-    slot->clipboard = {
-        {static_cast<uint16_t>(platform::CF_METAFILEPICT), &TMetafile::StaticClass()},
-        {static_cast<uint16_t>(platform::CF_ENHMETAFILE), &TMetafile::StaticClass()},
-        {static_cast<uint16_t>(platform::CF_BITMAP), &TBitmap::StaticClass()}};
-  }
+  if (!slot) slot = std::make_unique<Registries>();
   return *slot;
 }
 
 }  // namespace
 
-void RegisterPictureFormat(std::string_view extension, std::string_view description,
+TFileFormatsList::TFileFormatsList() {
+  Add("wmf", {}, StringId::MetafileDescription, TMetafile::StaticClass());
+  Add("emf", {}, StringId::EnhancedMetafileDescription, TMetafile::StaticClass());
+  Add("ico", {}, StringId::IconDescription, TIcon::StaticClass());
+  Add("bmp", {}, StringId::BitmapDescription, TBitmap::StaticClass());
+}
+
+void TFileFormatsList::Add(std::string_view extension, std::string description,
+                           std::optional<StringId> descriptionId,
                            const TGraphicClass& graphicClass) {
-  TheRegistries().files.push_back(
-      {AnsiLowerCase(extension), std::string(description), std::nullopt, &graphicClass});
+  entries_.push_back(
+      {AnsiLowerCase(extension), std::move(description), descriptionId, &graphicClass});
 }
 
-void RegisterPictureFormatRes(std::string_view extension, StringId description,
-                              const TGraphicClass& graphicClass) {
-  TheRegistries().files.push_back({AnsiLowerCase(extension), {}, description, &graphicClass});
-}
-
-void RegisterPictureClipboardFormat(uint16_t format, const TGraphicClass& graphicClass) {
-  TheRegistries().clipboard.push_back({format, &graphicClass});
-}
-
-void UnregisterPictureClass(const TGraphicClass& graphicClass) {
-  std::unique_ptr<Registries>& slot = RegistrySlot();
-  if (!slot) return;
-  std::erase_if(slot->files,
-                [&](const TFileFormat& f) { return f.graphicClass->InheritsFrom(graphicClass); });
-  std::erase_if(slot->clipboard, [&](const TClipboardFormat& f) {
-    return f.graphicClass->InheritsFrom(graphicClass);
-  });
-}
-
-const TGraphicClass* FindByExtension(std::string_view extension) {
+const TGraphicClass* TFileFormatsList::FindExt(std::string_view extension) const {
   const std::string key = AnsiLowerCase(extension);
-  const std::vector<TFileFormat>& files = TheRegistries().files;
-  for (auto it = files.rbegin(); it != files.rend(); ++it)
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
     if (it->extension == key) return it->graphicClass;
   return nullptr;
 }
 
-const TGraphicClass* FindByClipboardFormat(uint16_t format) {
-  const std::vector<TClipboardFormat>& formats = TheRegistries().clipboard;
-  for (auto it = formats.rbegin(); it != formats.rend(); ++it)
-    if (it->format == format) return it->graphicClass;
-  return nullptr;
+void TFileFormatsList::Remove(const TGraphicClass& graphicClass) {
+  std::erase_if(entries_,
+                [&](const TFileFormat& f) { return f.graphicClass->InheritsFrom(graphicClass); });
 }
 
-std::string PictureFilter(const TGraphicClass& graphicClass) {
+std::string TFileFormatsList::BuildFilterStrings(const TGraphicClass& graphicClass) {
   std::string descriptions;
   std::string masks;
   int count = 0;
-  std::vector<TFileFormat>& files = TheRegistries().files;
-  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
     if (!it->graphicClass->InheritsFrom(graphicClass) || it->extension.empty()) continue;
     if (count != 0) {
       descriptions += '|';
@@ -113,12 +84,67 @@ std::string PictureFilter(const TGraphicClass& graphicClass) {
                                     std::string_view(descriptions)});
 }
 
+TClipboardFormats::TClipboardFormats() {
+  Add(static_cast<uint16_t>(platform::CF_METAFILEPICT), TMetafile::StaticClass());
+  Add(static_cast<uint16_t>(platform::CF_ENHMETAFILE), TMetafile::StaticClass());
+  Add(static_cast<uint16_t>(platform::CF_BITMAP), TBitmap::StaticClass());
+}
+
+void TClipboardFormats::Add(uint16_t format, const TGraphicClass& graphicClass) {
+  entries_.push_back({format, &graphicClass});
+}
+
+const TGraphicClass* TClipboardFormats::FindFormat(uint16_t format) const {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->format == format) return it->graphicClass;
+  return nullptr;
+}
+
+void TClipboardFormats::Remove(const TGraphicClass& graphicClass) {
+  std::erase_if(entries_, [&](const TClipboardFormat& f) {
+    return f.graphicClass->InheritsFrom(graphicClass);
+  });
+}
+
+void RegisterPictureFormat(std::string_view extension, std::string_view description,
+                           const TGraphicClass& graphicClass) {
+  TheRegistries().files.Add(extension, std::string(description), std::nullopt, graphicClass);
+}
+
+void RegisterPictureFormatRes(std::string_view extension, StringId description,
+                              const TGraphicClass& graphicClass) {
+  TheRegistries().files.Add(extension, {}, description, graphicClass);
+}
+
+void RegisterPictureClipboardFormat(uint16_t format, const TGraphicClass& graphicClass) {
+  TheRegistries().clipboard.Add(format, graphicClass);
+}
+
+void UnregisterPictureClass(const TGraphicClass& graphicClass) {
+  std::unique_ptr<Registries>& slot = RegistrySlot();
+  if (!slot) return;
+  slot->files.Remove(graphicClass);
+  slot->clipboard.Remove(graphicClass);
+}
+
+const TGraphicClass* FindByExtension(std::string_view extension) {
+  return TheRegistries().files.FindExt(extension);
+}
+
+const TGraphicClass* FindByClipboardFormat(uint16_t format) {
+  return TheRegistries().clipboard.FindFormat(format);
+}
+
+std::string PictureFilter(const TGraphicClass& graphicClass) {
+  return TheRegistries().files.BuildFilterStrings(graphicClass);
+}
+
 std::vector<TFileFormat> FileFormats() {
-  return TheRegistries().files;
+  return TheRegistries().files.Entries();
 }
 
 std::vector<TClipboardFormat> ClipboardFormats() {
-  return TheRegistries().clipboard;
+  return TheRegistries().clipboard.Entries();
 }
 
 void EnsureFormatRegistries() {

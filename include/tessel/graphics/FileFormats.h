@@ -25,6 +25,37 @@ struct TClipboardFormat {
   const TGraphicClass* graphicClass = nullptr;
 };
 
+// The file registry: extensions to picture classes, with their descriptions.
+class TFileFormatsList {
+ public:
+  // Starts with the system entries "wmf", "emf", "ico" and "bmp".
+  TFileFormatsList();
+  void Add(std::string_view extension, std::string description,
+           std::optional<StringId> descriptionId, const TGraphicClass& graphicClass);
+  // The last entry for the extension, or null.
+  const TGraphicClass* FindExt(std::string_view extension) const;
+  void Remove(const TGraphicClass& graphicClass);
+  std::string BuildFilterStrings(const TGraphicClass& graphicClass);
+  const std::vector<TFileFormat>& Entries() const { return entries_; }
+
+ private:
+  std::vector<TFileFormat> entries_;
+};
+
+// The clipboard registry: clipboard formats to picture classes.
+class TClipboardFormats {
+ public:
+  // Starts with the system's metafile, enhanced metafile and bitmap formats.
+  TClipboardFormats();
+  void Add(uint16_t format, const TGraphicClass& graphicClass);
+  const TGraphicClass* FindFormat(uint16_t format) const;
+  void Remove(const TGraphicClass& graphicClass);
+  const std::vector<TClipboardFormat>& Entries() const { return entries_; }
+
+ private:
+  std::vector<TClipboardFormat> entries_;
+};
+
 void RegisterPictureFormat(std::string_view extension, std::string_view description,
                            const TGraphicClass& graphicClass);
 void RegisterPictureFormatRes(std::string_view extension, StringId description,
