@@ -1,5 +1,7 @@
 #include "tessel/platform/Icon.h"
 
+#include "graphics/LittleEndian.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,15 +16,6 @@ namespace {
 
 using testing::MakeFilled;
 using testing::Surface;
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 // Rows of bits bottom-up, each padded to 4 bytes, from a function of (x, y counted from the top).
 std::vector<uint8_t> PackRows(int32_t width, int32_t height, int bits,
@@ -57,21 +50,21 @@ struct IconShape {
 std::vector<uint8_t> IconImage(const IconShape& shape) {
   std::vector<uint8_t> out;
   if (shape.coreHeader) {
-    Put32(out, 12);
-    Put16(out, shape.width);
-    Put16(out, shape.height * 2);
-    Put16(out, 1);
-    Put16(out, shape.bits);
+    PutLE32(out, 12);
+    PutLE16(out, shape.width);
+    PutLE16(out, shape.height * 2);
+    PutLE16(out, 1);
+    PutLE16(out, shape.bits);
   } else {
-    Put32(out, 40);
-    Put32(out, shape.width);
-    Put32(out, shape.height * 2);
-    Put16(out, 1);
-    Put16(out, shape.bits);
-    Put32(out, BI_RGB);
-    for (int i = 0; i < 3; ++i) Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(shape.table.size()));  // colours used
-    Put32(out, 0);
+    PutLE32(out, 40);
+    PutLE32(out, shape.width);
+    PutLE32(out, shape.height * 2);
+    PutLE16(out, 1);
+    PutLE16(out, shape.bits);
+    PutLE32(out, BI_RGB);
+    for (int i = 0; i < 3; ++i) PutLE32(out, 0);
+    PutLE32(out, static_cast<uint32_t>(shape.table.size()));  // colours used
+    PutLE32(out, 0);
   }
   for (const RGBQUAD& q : shape.table) {
     out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed});

@@ -1,21 +1,13 @@
 #include "support/BmpWriter.h"
 
+#include "graphics/LittleEndian.h"
+
 #include <algorithm>
 #include <bit>
 
 namespace tessel::test {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 size_t Stride(int32_t width, uint16_t bitCount) {
   return (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
@@ -48,39 +40,39 @@ std::vector<uint8_t> Serialize(const BmpFile& file) {
   out.reserve(pixelStart + file.pixels.size());
   out.push_back('B');
   out.push_back('M');
-  Put32(out, static_cast<uint32_t>(pixelStart + file.pixels.size()));
-  Put32(out, 0);
-  Put32(out, file.pixelOffset.value_or(static_cast<uint32_t>(pixelStart)));
-  Put32(out, file.headerSize);
+  PutLE32(out, static_cast<uint32_t>(pixelStart + file.pixels.size()));
+  PutLE32(out, 0);
+  PutLE32(out, file.pixelOffset.value_or(static_cast<uint32_t>(pixelStart)));
+  PutLE32(out, file.headerSize);
   if (core) {
-    Put16(out, static_cast<uint16_t>(file.width));
-    Put16(out, static_cast<uint16_t>(file.height));
-    Put16(out, file.planes);
-    Put16(out, file.bitCount);
+    PutLE16(out, static_cast<uint16_t>(file.width));
+    PutLE16(out, static_cast<uint16_t>(file.height));
+    PutLE16(out, file.planes);
+    PutLE16(out, file.bitCount);
   } else {
     const size_t headerStart = out.size() - 4;
     bool fullTable = file.bitCount <= 8 && file.colorTable.size() == (size_t{1} << file.bitCount);
     uint32_t colorsUsed =
         file.colorTable.empty() || fullTable ? 0 : static_cast<uint32_t>(file.colorTable.size());
-    Put32(out, static_cast<uint32_t>(file.width));
-    Put32(out, static_cast<uint32_t>(file.height));
-    Put16(out, file.planes);
-    Put16(out, file.bitCount);
-    Put32(out, file.compression);
-    Put32(out, file.sizeImage.value_or(static_cast<uint32_t>(file.pixels.size())));
-    Put32(out, 2835);  // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, file.colorsUsed.value_or(colorsUsed));
-    Put32(out, 0);
+    PutLE32(out, static_cast<uint32_t>(file.width));
+    PutLE32(out, static_cast<uint32_t>(file.height));
+    PutLE16(out, file.planes);
+    PutLE16(out, file.bitCount);
+    PutLE32(out, file.compression);
+    PutLE32(out, file.sizeImage.value_or(static_cast<uint32_t>(file.pixels.size())));
+    PutLE32(out, 2835);  // 72 dots per inch
+    PutLE32(out, 2835);
+    PutLE32(out, file.colorsUsed.value_or(colorsUsed));
+    PutLE32(out, 0);
     for (uint32_t mask : file.masks) {
       if (out.size() - headerStart + 4 > file.headerSize) break;
-      Put32(out, mask);
+      PutLE32(out, mask);
     }
-    if (file.headerSize >= 108) Put32(out, kSrgbSpace);
+    if (file.headerSize >= 108) PutLE32(out, kSrgbSpace);
     out.resize(headerStart + file.headerSize, 0);
   }
   if (maskBytes != 0) {
-    for (size_t i = 0; i < 3; ++i) Put32(out, file.masks[i]);
+    for (size_t i = 0; i < 3; ++i) PutLE32(out, file.masks[i]);
   }
   for (const Rgba& entry : file.colorTable) {
     out.push_back(entry.b);

@@ -1,20 +1,12 @@
 #include "support/IcoWriter.h"
 
+#include "graphics/LittleEndian.h"
+
 #include "support/BmpWriter.h"
 
 namespace tessel::test {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 std::vector<uint8_t> PackMask(const IconImage& image) {
   IndexedPicture mask{image.Width(), image.Height(), {}, {}};
@@ -52,19 +44,19 @@ IcoEntry EntryFor(const IconImage& image) {
 
 std::vector<uint8_t> Serialize(const IcoFile& file) {
   std::vector<uint8_t> out;
-  Put16(out, file.reserved);
-  Put16(out, file.type);
-  Put16(out, file.count.value_or(static_cast<uint16_t>(file.entries.size())));
+  PutLE16(out, file.reserved);
+  PutLE16(out, file.type);
+  PutLE16(out, file.count.value_or(static_cast<uint16_t>(file.entries.size())));
   uint32_t dataOffset = static_cast<uint32_t>(6 + 16 * file.entries.size());
   for (const IcoEntry& entry : file.entries) {
     out.push_back(entry.width);
     out.push_back(entry.height);
     out.push_back(entry.colorCount);
     out.push_back(0);
-    Put16(out, entry.planes);
-    Put16(out, entry.bitCount);
-    Put32(out, entry.bytesInRes.value_or(static_cast<uint32_t>(entry.data.size())));
-    Put32(out, entry.offset.value_or(dataOffset));
+    PutLE16(out, entry.planes);
+    PutLE16(out, entry.bitCount);
+    PutLE32(out, entry.bytesInRes.value_or(static_cast<uint32_t>(entry.data.size())));
+    PutLE32(out, entry.offset.value_or(dataOffset));
     dataOffset += static_cast<uint32_t>(entry.data.size());
   }
   for (const IcoEntry& entry : file.entries) {
