@@ -24,7 +24,12 @@ extern "C" void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, 
   } else if (key == ".ICO") {
     tessel::TIcon icon;
     icon.LoadFile(name);
-    tessel::platform::DrawIconEx(canvas->Handle(), left, top, icon.HandleOf(), right - left,
-                                 bottom - top, 0, nullptr, tessel::platform::DI_NORMAL);
+    tessel::platform::HICON handle = icon.HandleOf();
+    // Drawing straight on the DC still goes through the canvas's change notices, so that a bitmap
+    // canvas whose image is shared gets a private copy first.
+    canvas->Changing();
+    tessel::platform::DrawIconEx(canvas->Handle(), left, top, handle, right - left, bottom - top, 0,
+                                 nullptr, tessel::platform::DI_NORMAL);
+    canvas->Changed();
   }
 }

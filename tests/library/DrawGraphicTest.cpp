@@ -15,6 +15,7 @@
 #include "support/PixelCompare.h"
 #include "support/Surface.h"
 #include "tessel/Tessel.h"
+#include "tessel/graphics/Bitmap.h"
 
 namespace tessel::test {
 namespace {
@@ -150,6 +151,28 @@ TEST_F(DrawGraphicTest, IconDrawsStretchedThroughItsMask) {
     DrawGraphic(&surface.Canvas(), 2, 2, 34, 34, path.c_str());
     EXPECT_TRUE(SameColors(surface.Pixels(), DrawnIcon(image, {2, 2, 34, 34}, surface), 36))
         << name;
+  }
+}
+
+// A host canvas whose bitmap shares its image with another bitmap: drawing gives the canvas its own
+// copy and leaves the other bitmap as it was, on both paths.
+TEST_F(DrawGraphicTest, SharedCanvasImageIsCopiedBeforeDrawing) {
+  IcoFile icon;
+  icon.entries = {EntryFor(MaskedIcon(8, 16, 16, 5))};
+  const std::string iconPath = Write("shared.ico", Serialize(icon));
+  const std::string bitmapPath =
+      Write("shared.bmp", Serialize(ColorBmp(CornerPicture(8, 8, 3), 24)));
+  for (const std::string& path : {iconPath, bitmapPath}) {
+    TBitmap canvas;
+    canvas.SetPixelFormat(TPixelFormat::pf24bit);
+    canvas.SetSize(16, 16);
+    TBitmap other;
+    other.CopyFrom(&canvas);
+    DrawGraphic(&canvas.Canvas(), 0, 0, 16, 16, path.c_str());
+    EXPECT_FALSE(canvas.SharesImageWith(other)) << path;
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 16; ++x)
+        ASSERT_EQ(other.Canvas().Pixel(x, y), platform::RGB(255, 255, 255)) << path;
   }
 }
 
