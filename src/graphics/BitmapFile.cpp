@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/StringTable.h"

@@ -1,6 +1,6 @@
 #include "tessel/graphics/Icon.h"
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Raster.h"

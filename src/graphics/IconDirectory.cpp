@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"

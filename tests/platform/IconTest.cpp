@@ -1,6 +1,6 @@
 #include "tessel/platform/Icon.h"
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 
 #include <gtest/gtest.h>
 

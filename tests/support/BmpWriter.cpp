@@ -1,6 +1,6 @@
 #include "support/BmpWriter.h"
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>

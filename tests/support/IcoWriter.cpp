@@ -1,6 +1,6 @@
 #include "support/IcoWriter.h"
 
-#include "graphics/LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 
 #include "support/BmpWriter.h"
 

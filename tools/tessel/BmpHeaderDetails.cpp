@@ -2,7 +2,7 @@
 #include <string>
 
 #include "FileDetails.h"
-#include "LittleEndian.h"
+#include "tessel/runtime/LittleEndian.h"
 
 namespace tessel::tool {
 
@@ -66,9 +66,9 @@ void PrintBmpHeader(std::ostream& out, std::span<const uint8_t> file) {
     return;
   }
   out << "bmp signature: " << (file[0] == 'B' && file[1] == 'M' ? "BM" : "not BM") << '\n'
-      << "bmp file size field: " << Le32(file, 2) << '\n'
-      << "bmp pixel offset: " << Le32(file, 10) << '\n';
-  const uint32_t headerSize = Le32(file, kFileHeaderSize);
+      << "bmp file size field: " << ReadLE32(file, 2) << '\n'
+      << "bmp pixel offset: " << ReadLE32(file, 10) << '\n';
+  const uint32_t headerSize = ReadLE32(file, kFileHeaderSize);
   out << "bmp header size: " << headerSize << " (" << HeaderName(headerSize) << ")\n";
   const auto header = file.subspan(kFileHeaderSize);
   if (headerSize == 12) {
@@ -76,28 +76,28 @@ void PrintBmpHeader(std::ostream& out, std::span<const uint8_t> file) {
       out << "bmp header: cut short\n";
       return;
     }
-    out << "bmp width: " << Le16(header, 4) << '\n'
-        << "bmp height: " << Le16(header, 6) << " (bottom-up)\n"
-        << "bmp planes: " << Le16(header, 8) << '\n'
-        << "bmp bits: " << Le16(header, 10) << '\n';
+    out << "bmp width: " << ReadLE16(header, 4) << '\n'
+        << "bmp height: " << ReadLE16(header, 6) << " (bottom-up)\n"
+        << "bmp planes: " << ReadLE16(header, 8) << '\n'
+        << "bmp bits: " << ReadLE16(header, 10) << '\n';
     return;
   }
   if (headerSize < 40 || header.size() < 40) {
     out << "bmp header: cut short\n";
     return;
   }
-  const auto height = static_cast<int32_t>(Le32(header, 8));
-  const uint16_t bits = Le16(header, 14);
-  const uint32_t compression = Le32(header, 16);
-  const uint32_t colorsUsed = Le32(header, 32);
-  out << "bmp width: " << static_cast<int32_t>(Le32(header, 4)) << '\n'
+  const auto height = static_cast<int32_t>(ReadLE32(header, 8));
+  const uint16_t bits = ReadLE16(header, 14);
+  const uint32_t compression = ReadLE32(header, 16);
+  const uint32_t colorsUsed = ReadLE32(header, 32);
+  out << "bmp width: " << static_cast<int32_t>(ReadLE32(header, 4)) << '\n'
       << "bmp height: " << height << (height < 0 ? " (top-down)" : " (bottom-up)") << '\n'
-      << "bmp planes: " << Le16(header, 12) << '\n'
+      << "bmp planes: " << ReadLE16(header, 12) << '\n'
       << "bmp bits: " << bits << '\n'
       << "bmp compression: " << compression << " (" << CompressionName(compression) << ")\n"
-      << "bmp image size: " << Le32(header, 20) << '\n'
+      << "bmp image size: " << ReadLE32(header, 20) << '\n'
       << "bmp colours used: " << colorsUsed << '\n'
-      << "bmp colours important: " << Le32(header, 36) << '\n';
+      << "bmp colours important: " << ReadLE32(header, 36) << '\n';
   if (bits <= 8) {
     out << "bmp colour table: " << (colorsUsed != 0 ? colorsUsed : 1u << bits) << " entries\n";
   }
@@ -108,9 +108,9 @@ void PrintBmpHeader(std::ostream& out, std::span<const uint8_t> file) {
     out << "bmp masks: cut short\n";
     return;
   }
-  out << "bmp masks: red " << Hex8(Le32(header, 40)) << ", green " << Hex8(Le32(header, 44))
-      << ", blue " << Hex8(Le32(header, 48));
-  if (withAlpha) out << ", alpha " << Hex8(Le32(header, 52));
+  out << "bmp masks: red " << Hex8(ReadLE32(header, 40)) << ", green " << Hex8(ReadLE32(header, 44))
+      << ", blue " << Hex8(ReadLE32(header, 48));
+  if (withAlpha) out << ", alpha " << Hex8(ReadLE32(header, 52));
   out << '\n';
 }
 

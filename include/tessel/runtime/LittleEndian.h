@@ -1,5 +1,5 @@
 #pragma once
-// Little-endian fields of bitmap and icon files.
+// Little-endian fields of picture files (bitmap, icon and GIF files store their numbers so).
 
 #include <cstddef>
 #include <cstdint>
