@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/Unaligned.h"
+
 namespace tessel::platform::detail {
 
 namespace {
@@ -13,23 +15,6 @@ constexpr uint32_t Expand5(uint32_t v) {
 }
 constexpr uint32_t Expand6(uint32_t v) {
   return (v << 2) | (v >> 4);
-}
-
-uint16_t Load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Store16(uint8_t* p, uint16_t v) {
-  std::memcpy(p, &v, 2);
-}
-void Store32(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
 }
 
 // Widens a channel of `bits` bits to 8 by repeating its bit pattern, so full scale stays full.
@@ -114,7 +99,7 @@ void ReadIndex8(const FormatTables& t, const uint8_t* row, int32_t x, int32_t co
 void Read555(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, uint32_t* out) {
   const uint8_t* p = row + static_cast<size_t>(x) * 2;
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t v = Load16(p + 2 * i);
+    uint32_t v = LoadUnaligned<uint16_t>(p + 2 * i);
     out[i] =
         Expand5(v & 0x1F) | (Expand5((v >> 5) & 0x1F) << 8) | (Expand5((v >> 10) & 0x1F) << 16);
   }
@@ -123,7 +108,7 @@ void Read555(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, 
 void Read565(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, uint32_t* out) {
   const uint8_t* p = row + static_cast<size_t>(x) * 2;
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t v = Load16(p + 2 * i);
+    uint32_t v = LoadUnaligned<uint16_t>(p + 2 * i);
     out[i] =
         Expand5(v & 0x1F) | (Expand6((v >> 5) & 0x3F) << 8) | (Expand5((v >> 11) & 0x1F) << 16);
   }
@@ -132,7 +117,7 @@ void Read565(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, 
 void ReadMasks16(const FormatTables& t, const uint8_t* row, int32_t x, int32_t count,
                  uint32_t* out) {
   const uint8_t* p = row + static_cast<size_t>(x) * 2;
-  for (int32_t i = 0; i < count; ++i) out[i] = FromMasked(t, Load16(p + 2 * i));
+  for (int32_t i = 0; i < count; ++i) out[i] = FromMasked(t, LoadUnaligned<uint16_t>(p + 2 * i));
 }
 
 void ReadBgr24(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, uint32_t* out) {
@@ -149,7 +134,7 @@ void ReadBgra32(const FormatTables&, const uint8_t* row, int32_t x, int32_t coun
 void ReadMasks32(const FormatTables& t, const uint8_t* row, int32_t x, int32_t count,
                  uint32_t* out) {
   const uint8_t* p = row + static_cast<size_t>(x) * 4;
-  for (int32_t i = 0; i < count; ++i) out[i] = FromMasked(t, Load32(p + 4 * i));
+  for (int32_t i = 0; i < count; ++i) out[i] = FromMasked(t, LoadUnaligned<uint32_t>(p + 4 * i));
 }
 
 // Writers take pixel values: indices for indexed formats, colours otherwise.
@@ -181,8 +166,9 @@ void Write555(const FormatTables&, uint8_t* row, int32_t x, int32_t count, const
   uint8_t* p = row + static_cast<size_t>(x) * 2;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t c = in[i];
-    Store16(p + 2 * i, static_cast<uint16_t>(((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) |
-                                             (((c >> 19) & 0x1F) << 10)));
+    StoreUnaligned<uint16_t>(p + 2 * i,
+                             static_cast<uint16_t>(((c >> 3) & 0x1F) | (((c >> 11) & 0x1F) << 5) |
+                                                   (((c >> 19) & 0x1F) << 10)));
   }
 }
 
@@ -190,15 +176,17 @@ void Write565(const FormatTables&, uint8_t* row, int32_t x, int32_t count, const
   uint8_t* p = row + static_cast<size_t>(x) * 2;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t c = in[i];
-    Store16(p + 2 * i, static_cast<uint16_t>(((c >> 3) & 0x1F) | (((c >> 10) & 0x3F) << 5) |
-                                             (((c >> 19) & 0x1F) << 11)));
+    StoreUnaligned<uint16_t>(p + 2 * i,
+                             static_cast<uint16_t>(((c >> 3) & 0x1F) | (((c >> 10) & 0x3F) << 5) |
+                                                   (((c >> 19) & 0x1F) << 11)));
   }
 }
 
 void WriteMasks16(const FormatTables& t, uint8_t* row, int32_t x, int32_t count,
                   const uint32_t* in) {
   uint8_t* p = row + static_cast<size_t>(x) * 2;
-  for (int32_t i = 0; i < count; ++i) Store16(p + 2 * i, static_cast<uint16_t>(ToMasked(t, in[i])));
+  for (int32_t i = 0; i < count; ++i)
+    StoreUnaligned<uint16_t>(p + 2 * i, static_cast<uint16_t>(ToMasked(t, in[i])));
 }
 
 void WriteBgr24(const FormatTables&, uint8_t* row, int32_t x, int32_t count, const uint32_t* in) {
@@ -217,7 +205,7 @@ void WriteBgra32(const FormatTables&, uint8_t* row, int32_t x, int32_t count, co
 void WriteMasks32(const FormatTables& t, uint8_t* row, int32_t x, int32_t count,
                   const uint32_t* in) {
   uint8_t* p = row + static_cast<size_t>(x) * 4;
-  for (int32_t i = 0; i < count; ++i) Store32(p + 4 * i, ToMasked(t, in[i]));
+  for (int32_t i = 0; i < count; ++i) StoreUnaligned<uint32_t>(p + 4 * i, ToMasked(t, in[i]));
 }
 
 FormatTables MakeTables(const Bitmap& bitmap, std::span<const Bgra> table) {

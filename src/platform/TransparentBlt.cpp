@@ -11,6 +11,7 @@
 #include "platform/RowFormats.h"
 #include "platform/Stretch.h"
 #include "platform/TransferColors.h"
+#include "platform/Unaligned.h"
 #include "tessel/platform/Raster.h"
 
 namespace tessel::platform {
@@ -19,15 +20,8 @@ namespace {
 
 using detail::AxisMap;
 using detail::Bgra;
-
-uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-void Store64(uint8_t* p, uint64_t v) {
-  std::memcpy(p, &v, 8);
-}
+using detail::LoadUnaligned;
+using detail::StoreUnaligned;
 
 constexpr uint64_t kLowBytes = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
@@ -79,12 +73,13 @@ void CopyUnlessKey24(uint8_t* dst, const uint8_t* src, size_t count, uint32_t ke
   for (; i + 8 <= count; i += 8) {
     const uint8_t* s = src + 3 * i;
     uint8_t* d = dst + 3 * i;
-    const uint64_t w0 = Load64(s), w1 = Load64(s + 8), w2 = Load64(s + 16);
+    const uint64_t w0 = LoadUnaligned<uint64_t>(s), w1 = LoadUnaligned<uint64_t>(s + 8),
+                   w2 = LoadUnaligned<uint64_t>(s + 16);
     const uint64_t x0 = w0 ^ k0, x1 = w1 ^ k1, x2 = w2 ^ k2;
     if ((HasZeroByte(x0) | HasZeroByte(x1) | HasZeroByte(x2)) == 0) {
-      Store64(d, w0);
-      Store64(d + 8, w1);
-      Store64(d + 16, w2);
+      StoreUnaligned<uint64_t>(d, w0);
+      StoreUnaligned<uint64_t>(d + 8, w1);
+      StoreUnaligned<uint64_t>(d + 16, w2);
       continue;
     }
     constexpr uint64_t p = 0xFFFFFF;
@@ -95,9 +90,9 @@ void CopyUnlessKey24(uint8_t* dst, const uint8_t* src, size_t count, uint32_t ke
     const uint64_t m0 = f0 | f1 << 24 | f2 << 48;
     const uint64_t m1 = f2 >> 16 | f3 << 8 | f4 << 32 | f5 << 56;
     const uint64_t m2 = f5 >> 8 | f6 << 16 | f7 << 40;
-    Store64(d, (w0 & ~m0) | (Load64(d) & m0));
-    Store64(d + 8, (w1 & ~m1) | (Load64(d + 8) & m1));
-    Store64(d + 16, (w2 & ~m2) | (Load64(d + 16) & m2));
+    StoreUnaligned<uint64_t>(d, (w0 & ~m0) | (LoadUnaligned<uint64_t>(d) & m0));
+    StoreUnaligned<uint64_t>(d + 8, (w1 & ~m1) | (LoadUnaligned<uint64_t>(d + 8) & m1));
+    StoreUnaligned<uint64_t>(d + 16, (w2 & ~m2) | (LoadUnaligned<uint64_t>(d + 16) & m2));
   }
   for (; i < count; ++i) {
     const uint8_t* s = src + 3 * i;
