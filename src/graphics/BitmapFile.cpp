@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
 
-#include "tessel/runtime/LittleEndian.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/runtime/StringTable.h"
 
 namespace tessel {
@@ -124,63 +123,6 @@ bool ValidDepthAndCompression(uint16_t bits, uint32_t compression) {
   }
 }
 
-bool StandardMasks(uint16_t bits, const std::array<uint32_t, 3>& masks) {
-  if (bits == 16)
-    return masks == std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F} ||
-           masks == std::array<uint32_t, 3>{0xF800, 0x07E0, 0x001F};
-  return masks == std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
-}
-
-// One channel of a bit-field pixel widened to 8 bits, the top bits repeated into the low ones.
-struct Channel {
-  uint32_t mask;
-  int shift;
-  int bits;
-  explicit Channel(uint32_t m)
-      : mask(m), shift(m ? std::countr_zero(m) : 0), bits(m ? std::popcount(m >> shift) : 0) {}
-  uint8_t Expand(uint32_t pixel) const {
-    if (bits == 0) return 0;
-    uint32_t v = (pixel & mask) >> shift;
-    if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
-    uint32_t out = 0;
-    for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | v;
-    return static_cast<uint8_t>(out >> (((8 + bits - 1) / bits) * bits - 8));
-  }
-};
-
-// Bit fields other than the surfaces' own layouts become a 32-bit surface. Only the first
-// `filled` bytes (in storage order) came from the file; the rest is zero in both surfaces, so
-// the work stays bounded by the file's size, not by the size its header claims.
-std::unique_ptr<platform::Bitmap> ConvertBitFields(platform::Bitmap& source,
-                                                   const std::array<uint32_t, 3>& masks,
-                                                   size_t filled) {
-  BITMAPINFOHEADER h;
-  h.biWidth = source.width;
-  h.biHeight = source.topDown ? -source.height : source.height;
-  h.biBitCount = 32;
-  auto target = platform::CreateDIBSection(h, {});
-  if (!target) CreationFailed();
-  const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-  const size_t bytes = source.bitsPerPixel / 8;
-  const std::span<uint8_t> in = source.Bits();
-  const std::span<uint8_t> out = target->Bits();
-  for (size_t row = 0; row * source.stride < filled; ++row) {
-    // A pixel cut short by the end of the data still counts: its missing bytes are zero.
-    const size_t rowBytes = std::min(filled - row * source.stride, source.stride);
-    const size_t available = (rowBytes + bytes - 1) / bytes;
-    const size_t pixels = std::min(static_cast<size_t>(source.width), available);
-    const uint8_t* pixel = in.data() + row * source.stride;
-    uint8_t* bgra = out.data() + row * target->stride;
-    for (size_t x = 0; x < pixels; ++x, pixel += bytes, bgra += 4) {
-      const uint32_t value = bytes == 2 ? ReadLE16({pixel, 2}, 0) : ReadLE32({pixel, 4}, 0);
-      bgra[0] = blue.Expand(value);
-      bgra[1] = green.Expand(value);
-      bgra[2] = red.Expand(value);
-    }
-  }
-  return target;
-}
-
 }  // namespace
 
 std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
@@ -229,31 +171,30 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
     return bitmap;
   }
 
-  const bool bitFields = h.biCompression == platform::BI_BITFIELDS;
-  if (!bitFields && h.biBitCount == 16) info.masks = {0x7C00, 0x03E0, 0x001F};
-  if (!bitFields && h.biBitCount == 32) info.masks = {0xFF0000, 0xFF00, 0xFF};
-  const bool ownLayout =
-      h.biBitCount <= 8 || h.biBitCount == 24 || StandardMasks(h.biBitCount, info.masks);
+  // Bit fields keep their own layout: the surfaces read any masks. All-zero masks, which some
+  // writers leave, mean the plain layout of the depth.
+  const bool bitFields =
+      h.biCompression == platform::BI_BITFIELDS && info.masks != std::array<uint32_t, 3>{};
   BITMAPINFOHEADER sectionHeader = h;
-  sectionHeader.biCompression = ownLayout && bitFields ? platform::BI_BITFIELDS : platform::BI_RGB;
+  sectionHeader.biCompression = bitFields ? platform::BI_BITFIELDS : platform::BI_RGB;
   auto bitmap = platform::CreateDIBSection(
       sectionHeader, table,
-      ownLayout && bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>());
+      bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>());
   if (!bitmap) CreationFailed();
   const std::span<uint8_t> bits = bitmap->Bits();
   const auto filled = static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()));
   if (filled == bits.size()) platform::ExpectFullWrite(*bitmap);
   stream.ReadBuffer(bits.first(filled));
-  if (!ownLayout) return ConvertBitFields(*bitmap, info.masks, filled);
   return bitmap;
 }
 
 void WriteBitmapFile(TStream& stream, const platform::Bitmap& surface) {
   const uint16_t bits = surface.bitsPerPixel;
-  const bool bitFields =
-      (bits == 16 && surface.masks[1] == 0x07E0) ||
-      (bits == 32 && surface.masks != std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF} &&
-       surface.masks != std::array<uint32_t, 3>{});
+  const std::array<uint32_t, 3> plain = bits == 16
+                                            ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                                            : std::array<uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+  const bool bitFields = (bits == 16 || bits == 32) && surface.masks != plain &&
+                         surface.masks != std::array<uint32_t, 3>{};
   std::vector<platform::RGBQUAD> table(surface.colorTable);
   if (bits == 1 && table.empty()) table = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   if (bits > 8) table.clear();
