@@ -171,6 +171,16 @@ std::vector<DecodeCase> TableAndOffsetCases() {
   fieldsTabled.pixelOffset = 0;
   cases.push_back(Versus("masksThenTable", fieldsTabled, fields, 5));
 
+  // Bit fields whose masks are all zero read as the plain layout of their depth.
+  for (uint16_t bits : {16, 32}) {
+    BmpFile plain = ColorBmp(RandomPicture(w, h, 15), bits);
+    BmpFile zeroMasks = plain;
+    zeroMasks.compression = 3;
+    zeroMasks.masks = {};
+    cases.push_back(
+        Versus("zeroMasks" + std::to_string(bits), zeroMasks, plain, bits == 16 ? 5 : 8));
+  }
+
   BmpFile indexed = IndexedBmp(RandomIndexed(w, h, 256, 6), 8);
   BmpFile gap = indexed;
   gap.gap = 10;
