@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "FuzzSurface.h"
+#include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/MemoryStream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tessel::fuzz::StartLibrary();
+  if (!tessel::LibraryStarted()) tessel::LibraryStartup();
   return 0;
 }
 
@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 2}};
   for (auto [x, y] : points) bitmap.Canvas().Pixel(x, y);
 
-  tessel::fuzz::FuzzSurface surface(16, 12);
+  tessel::TBitmap surface;
+  surface.SetPixelFormat(tessel::TPixelFormat::pf32bit);
+  surface.SetSize(16, 12);
   surface.Canvas().StretchDraw({0, 0, 16, 12}, &bitmap);
   bitmap.SetTransparent(true);
   surface.Canvas().StretchDraw({15, 1, 2, 11}, &bitmap);

@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "FuzzSurface.h"
+#include "tessel/Tessel.h"
+#include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/platform/Icon.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/MemoryStream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tessel::fuzz::StartLibrary();
+  if (!tessel::LibraryStarted()) tessel::LibraryStartup();
   return 0;
 }
 
@@ -27,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // refusing a file is the loader's right; crashing is not
   }
   if (!handle) return 0;
-  tessel::fuzz::FuzzSurface surface(24, 20);
-  tessel::platform::DrawIconEx(surface.Dc(), 2, 1, handle, 0, 0, 0, nullptr,
+  tessel::TBitmap surface;
+  surface.SetPixelFormat(tessel::TPixelFormat::pf32bit);
+  surface.SetSize(24, 20);
+  tessel::platform::DrawIconEx(surface.Canvas().Handle(), 2, 1, handle, 0, 0, 0, nullptr,
                                tessel::platform::DI_NORMAL);
-  tessel::platform::DrawIconEx(surface.Dc(), 0, 0, handle, 24, 20, 0, nullptr,
+  tessel::platform::DrawIconEx(surface.Canvas().Handle(), 0, 0, handle, 24, 20, 0, nullptr,
                                tessel::platform::DI_NORMAL);
   surface.Canvas().StretchDraw({20, 18, 3, 2}, &icon);
   return 0;
