@@ -464,7 +464,7 @@ TEST(PlatformTransparentBlt, WideRowsAgreeWithTheGeneralPath) {
   for (int32_t x = 0; x < width; x += 2)
     pixels[static_cast<size_t>(2 * width + x)] = RGB(255, 255, 0);
   Surface src = MakeFilled(width, 4, pixels, 24);
-  for (const auto [w, h] : {std::pair{width, 4}, std::pair{2 * width, 8}}) {
+  for (const auto& [w, h] : {std::pair{width, 4}, std::pair{2 * width, 8}}) {
     Surface fast = MakeFilled(2 * width, 8, Pattern(2 * width, 8, 3), 24);
     Surface general = MakeFilled(2 * width, 8, fast.Pixels(), 32);
     for (Surface* dst : {&fast, &general})
