@@ -177,13 +177,16 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
       h.biCompression == platform::BI_BITFIELDS && info.masks != std::array<uint32_t, 3>{};
   BITMAPINFOHEADER sectionHeader = h;
   sectionHeader.biCompression = bitFields ? platform::BI_BITFIELDS : platform::BI_RGB;
+  // A file that holds every pixel byte overwrites the whole section: it need not start zeroed.
+  const bool whole = imageSize >= rows * stride;
   auto bitmap = platform::CreateDIBSection(
       sectionHeader, table,
-      bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>());
+      bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>(),
+      whole ? platform::DibContents::kOverwritten : platform::DibContents::kZeroed);
   if (!bitmap) CreationFailed();
   const std::span<uint8_t> bits = bitmap->Bits();
   const auto filled = static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()));
-  if (filled == bits.size()) platform::ExpectFullWrite(*bitmap);
+  if (whole) platform::ExpectFullWrite(*bitmap);
   stream.ReadBuffer(bits.first(filled));
   return bitmap;
 }

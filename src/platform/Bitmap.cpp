@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/BitmapAllocation.h"
+#include "platform/PixelMemory.h"
 #include "platform/RowFormats.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Palette.h"
@@ -60,7 +61,7 @@ std::vector<RGBQUAD> TableOf(std::span<const PALETTEENTRY> entries) {
 }  // namespace
 
 void FreeDeleter::operator()(uint8_t* p) const {
-  std::free(p);
+  detail::ReleasePixels({p, bytes});
 }
 
 size_t DibStride(int32_t width, uint16_t bitsPerPixel) {
@@ -73,7 +74,8 @@ size_t DibStride(int32_t width, uint16_t bitsPerPixel) {
 
 namespace detail {
 
-std::unique_ptr<Bitmap> AllocateBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel) {
+std::unique_ptr<Bitmap> AllocateBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel,
+                                       bool zeroed) {
   if (width <= 0 || height <= 0 || !IsValidDepth(bitsPerPixel)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -83,8 +85,8 @@ std::unique_ptr<Bitmap> AllocateBitmap(int32_t width, int32_t height, uint16_t b
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* memory = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(height), stride));
-  if (memory == nullptr) {
+  const PixelBlock block = AcquirePixels(static_cast<size_t>(height) * stride, zeroed);
+  if (block.memory == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -93,7 +95,7 @@ std::unique_ptr<Bitmap> AllocateBitmap(int32_t width, int32_t height, uint16_t b
   bitmap->height = height;
   bitmap->bitsPerPixel = bitsPerPixel;
   bitmap->stride = stride;
-  bitmap->bits.reset(memory);
+  bitmap->bits = std::unique_ptr<uint8_t[], FreeDeleter>(block.memory, FreeDeleter{block.bytes});
   return bitmap;
 }
 
@@ -133,7 +135,7 @@ void ExpectFullWrite(Bitmap& bitmap) {
 
 std::unique_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header,
                                          std::span<const RGBQUAD> colors,
-                                         std::span<const uint32_t> masks) {
+                                         std::span<const uint32_t> masks, DibContents contents) {
   const uint16_t depth = header.biBitCount;
   bool bitfields = header.biCompression == BI_BITFIELDS;
   if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN ||
@@ -142,7 +144,8 @@ std::unique_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto bitmap = detail::AllocateBitmap(header.biWidth, std::abs(header.biHeight), depth);
+  auto bitmap = detail::AllocateBitmap(header.biWidth, std::abs(header.biHeight), depth,
+                                       contents == DibContents::kZeroed);
   if (!bitmap) return nullptr;
   bitmap->isDIB = true;
   bitmap->topDown = header.biHeight < 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Screen.h"
 
@@ -143,6 +145,29 @@ TEST(PlatformBitmap, CopiesAreDeep) {
   EXPECT_EQ(PixelColor(*copy, 4, 1), RGB(0, 0, 255));
   EXPECT_EQ(copy->colorTable, original->colorTable);
   EXPECT_EQ(copy->topDown, original->topDown);
+}
+
+// Large pixel blocks are recycled only for sections whose maker overwrites them: a section asked
+// for zeroed is zero even right after a dirty block of its size was released.
+TEST(PlatformBitmap, RecycledPixelsGoOnlyToSectionsThatOverwriteThem) {
+  const BITMAPINFOHEADER header = Header(2048, 2048, 32);  // 16 MiB
+  const auto dirty = [&](DibContents contents) {
+    auto bitmap = CreateDIBSection(header, {}, {}, contents);
+    EXPECT_NE(bitmap, nullptr);
+    if (bitmap) std::fill(bitmap->Bits().begin(), bitmap->Bits().end(), uint8_t{0xAB});
+    return bitmap;
+  };
+  dirty(DibContents::kZeroed).reset();
+  auto zeroed = CreateDIBSection(header, {});
+  ASSERT_NE(zeroed, nullptr);
+  EXPECT_TRUE(
+      std::all_of(zeroed->Bits().begin(), zeroed->Bits().end(), [](uint8_t b) { return b == 0; }));
+  zeroed.reset();
+  dirty(DibContents::kOverwritten).reset();
+  auto overwritten = CreateDIBSection(header, {}, {}, DibContents::kOverwritten);
+  ASSERT_NE(overwritten, nullptr);
+  EXPECT_EQ(overwritten->ByteSize(), size_t{2048} * 2048 * 4);
+  EXPECT_EQ(overwritten->Row(2047)[0], 0xAB);  // the released block came back
 }
 
 }  // namespace

@@ -13,8 +13,9 @@
 namespace tessel::platform {
 
 // Pixel memory of a surface. Large surfaces come zeroed from calloc so that untouched pages cost
-// nothing; the deleter frees them.
+// nothing; the deleter gives the block back (it knows the block's size).
 struct FreeDeleter {
+  size_t bytes = 0;
   void operator()(uint8_t* p) const;
 };
 
@@ -48,13 +49,18 @@ using HBITMAP = Bitmap*;
 // Bytes per row for a width and depth, rounded up to 4 bytes; 0 when it overflows.
 size_t DibStride(int32_t width, uint16_t bitsPerPixel);
 
+// What a new DIB section's pixels hold: zeros, or anything, for a maker that overwrites every
+// byte before any is read (it may then get recycled memory, which is faster than fresh pages).
+enum class DibContents { kZeroed, kOverwritten };
+
 // A DIB section for the header (1, 4, 8, 16, 24, 32 bits; BI_RGB or BI_BITFIELDS) with the given
-// colour table and, for BI_BITFIELDS, masks. The bits are zeroed. Returns null with the last error
-// set when the size is invalid or the memory cannot be had (more than 2^31 - 1 bytes of pixels is
-// refused, as the system refuses it).
+// colour table and, for BI_BITFIELDS, masks. Returns null with the last error set when the size is
+// invalid or the memory cannot be had (more than 2^31 - 1 bytes of pixels is refused, as the
+// system refuses it).
 std::unique_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header,
                                          std::span<const RGBQUAD> colors,
-                                         std::span<const uint32_t> masks = {});
+                                         std::span<const uint32_t> masks = {},
+                                         DibContents contents = DibContents::kZeroed);
 
 // A device-dependent bitmap of the given depth (1 gives a monochrome bitmap, black and white).
 std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel);
