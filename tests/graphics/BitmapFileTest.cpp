@@ -241,14 +241,7 @@ std::vector<DecodeCase> TableAndOffsetCases() {
 }
 
 BmpFile RleFile(const RleBuilder& builder, const IndexedPicture& picture, uint16_t bitCount) {
-  BmpFile file;
-  file.width = picture.width;
-  file.height = picture.height;
-  file.bitCount = bitCount;
-  file.compression = bitCount == 8 ? 1 : 2;
-  file.colorTable = picture.palette;
-  file.pixels = builder.Bytes();
-  return file;
+  return RleBmp(picture, bitCount, builder.Bytes());
 }
 
 // Run-length files compared with the same picture uncompressed.

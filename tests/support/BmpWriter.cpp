@@ -269,15 +269,19 @@ std::vector<uint8_t> EncodeRle(const IndexedPicture& picture, uint16_t bitCount)
   return builder.Bytes();
 }
 
-BmpFile RleBmp(const IndexedPicture& picture, uint16_t bitCount) {
+BmpFile RleBmp(const IndexedPicture& picture, uint16_t bitCount, std::vector<uint8_t> data) {
   BmpFile file;
   file.width = picture.width;
   file.height = picture.height;
   file.bitCount = bitCount;
   file.compression = bitCount == 8 ? 1 : 2;
   file.colorTable = picture.palette;
-  file.pixels = EncodeRle(picture, bitCount);
+  file.pixels = std::move(data);
   return file;
+}
+
+BmpFile RleBmp(const IndexedPicture& picture, uint16_t bitCount) {
+  return RleBmp(picture, bitCount, EncodeRle(picture, bitCount));
 }
 
 }  // namespace tessel::test

@@ -81,5 +81,7 @@ class RleBuilder {
 // Encoders using runs for repeats and absolute runs for the rest, one end-of-line per row.
 std::vector<uint8_t> EncodeRle(const IndexedPicture& picture, uint16_t bitCount);
 BmpFile RleBmp(const IndexedPicture& picture, uint16_t bitCount);
+// The same with run-length data of the caller's own (its palette and size from `picture`).
+BmpFile RleBmp(const IndexedPicture& picture, uint16_t bitCount, std::vector<uint8_t> data);
 
 }  // namespace tessel::test
