@@ -1,11 +1,11 @@
 #include "tessel/graphics/Icon.h"
 
-#include "tessel/runtime/LittleEndian.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Raster.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/runtime/Stream.h"
 #include "tessel/runtime/StringTable.h"
 
@@ -96,6 +96,7 @@ TIcon::~TIcon() = default;
 void TIcon::ReleaseImage() {
   platform::DestroyIcon(handle_);
   memoryImage_.clear();
+  chosen_.reset();
 }
 
 void TIcon::CopyFrom(TPersistent* source) {
@@ -105,6 +106,7 @@ void TIcon::CopyFrom(TPersistent* source) {
     if (icon->handle_ && icon->memoryImage_.empty()) handle = CopyIcon(*icon->handle_);
     ReleaseImage();
     memoryImage_ = icon->memoryImage_;
+    chosen_ = icon->chosen_;
     handle_ = std::move(handle);
     width_ = icon->width_;
     height_ = icon->height_;
@@ -156,29 +158,27 @@ void TIcon::LoadStream(TStream& stream) {
   std::vector<uint8_t> image(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
   stream.ReadBuffer(image);
   const TIconDirectory directory = TIconDirectory::Read(image);
-  int32_t width = platform::GetSystemMetrics(platform::SM_CXICON);
-  int32_t height = platform::GetSystemMetrics(platform::SM_CYICON);
+  std::optional<TIconDirEntry> chosen;
   if (directory.type == 1) {
     if (directory.entries.empty()) InvalidIcon();
-    const TIconDirEntry& chosen = directory.entries[ChooseIconImage(directory.entries)];
-    width = chosen.width;
-    height = chosen.height;
+    chosen = directory.entries[ChooseIconImage(directory.entries)];
   }
   ReleaseImage();
   memoryImage_ = std::move(image);
-  width_ = width;
-  height_ = height;
+  chosen_ = chosen;
+  width_ = chosen ? chosen->width : platform::GetSystemMetrics(platform::SM_CXICON);
+  height_ = chosen ? chosen->height : platform::GetSystemMetrics(platform::SM_CYICON);
   NotifyChanged(this);
 }
 
 platform::HICON TIcon::HandleOf() {
   if (handle_ || memoryImage_.empty()) return handle_.get();
-  const TIconDirectory directory = TIconDirectory::Read(memoryImage_);
-  if (directory.type == 0) {
+  // A type-0 file has no image of its own: it gives the application icon.
+  if (!chosen_) {
     handle_ = platform::LoadApplicationIcon();
     return handle_.get();
   }
-  const TIconDirEntry& entry = directory.entries[ChooseIconImage(directory.entries)];
+  const TIconDirEntry& entry = *chosen_;
   if (entry.imageOffset > memoryImage_.size() ||
       entry.bytesInRes > memoryImage_.size() - entry.imageOffset)
     InvalidIcon();

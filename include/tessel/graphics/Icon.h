@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,6 +68,7 @@ class TIcon : public TGraphic {
   void ReleaseImage();
 
   std::vector<uint8_t> memoryImage_;
+  std::optional<TIconDirEntry> chosen_;  // the image to draw; none for a type-0 file
   std::unique_ptr<platform::Icon> handle_;
   int32_t width_ = 0;
   int32_t height_ = 0;
