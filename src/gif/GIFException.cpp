@@ -1,0 +1,9 @@
+#include "gif/GIFException.h"
+
+namespace tessel {
+
+void RaiseGIFError(const char* message) {
+  throw GIFException(message);
+}
+
+}  // namespace tessel

@@ -1,0 +1,42 @@
+#pragma once
+// The GIF layer's error class and the texts of its errors and warnings. The GIF messages are
+// English in every code page, so they are plain constants rather than string-table entries.
+
+#include "tessel/runtime/Exception.h"
+
+namespace tessel {
+
+class GIFException : public EInvalidGraphic {
+ public:
+  using EInvalidGraphic::EInvalidGraphic;
+  const char* ClassName() const noexcept override { return "GIFException"; }
+};
+
+[[noreturn]] void RaiseGIFError(const char* message);
+
+namespace gifmsg {
+inline constexpr const char* kInvalidSignature = "Invalid GIF signature";
+inline constexpr const char* kPrematureEnd = "Premature end of data";
+inline constexpr const char* kUnknownBlockType = "Unknown GIF block type";
+inline constexpr const char* kInvalidTrailer = "Invalid Image trailer";
+inline constexpr const char* kExceedsScreen = "Image exceeds Logical Screen size";
+inline constexpr const char* kWidthTooSmall = "Image width too small for contained frames";
+inline constexpr const char* kHeightTooSmall = "Image height too small for contained frames";
+inline constexpr const char* kImageEmpty = "Image is empty";
+inline constexpr const char* kInvalidPixelCoordinates = "Invalid pixel coordinates";
+inline constexpr const char* kBitBufferUnderrun = "Decoder bit buffer under-run";
+inline constexpr const char* kCircularTableEntry = "Circular decoder table entry";
+inline constexpr const char* kInvalidColorIndex = "Invalid color index";
+inline constexpr const char* kColorTableEmpty = "Color table is empty";
+inline constexpr const char* kColorTableOverflow = "Color table overflow";
+inline constexpr const char* kInvalidExtensionIntroducer = "Invalid extension introducer";
+inline constexpr const char* kUnknownExtensionType = "Unknown extension type";
+inline constexpr const char* kExtensionLabelMismatch =
+    "Internal error: Extension Instance does not match Extension Label";
+inline constexpr const char* kUnsupportedAppBlockSize =
+    "Unsupported Application Extension block size";
+inline constexpr const char* kInvalidData = "Invalid GIF data";
+inline constexpr const char* kLoading = "Loading...";
+}  // namespace gifmsg
+
+}  // namespace tessel
