@@ -5,6 +5,7 @@
 // is a (position, length) span of output already written: a string is one forward copy, with no
 // prefix chains to walk and so no chain that could loop.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -203,11 +204,19 @@ LzwStop DecodeLzw(const ImageData& data, int codeSize, uint8_t* out, size_t tota
 // Row order of interlaced frames: (first row, step) of each pass.
 constexpr std::array<std::array<uint32_t, 2>, 4> kInterlacePasses{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
 
-void Deinterlace(const uint8_t* decoded, uint8_t* pixels, uint32_t width, uint32_t height) {
-  size_t sourceRow = 0;
+// Places the `decoded` bytes that arrived into their rows; the rest of a row cut short gets
+// `fill`, and rows never reached keep what the buffer holds.
+void Deinterlace(const uint8_t* decoded, size_t decodedBytes, uint8_t* pixels, uint32_t width,
+                 uint32_t height, uint8_t fill) {
+  size_t from = 0;
   for (const auto& [first, step] : kInterlacePasses) {
-    for (uint32_t row = first; row < height; row += step, ++sourceRow)
-      std::memcpy(pixels + size_t{row} * width, decoded + sourceRow * width, width);
+    for (uint32_t row = first; row < height && from < decodedBytes; row += step) {
+      uint8_t* to = pixels + size_t{row} * width;
+      const size_t count = std::min<size_t>(width, decodedBytes - from);
+      std::memcpy(to, decoded + from, count);
+      std::memset(to + count, fill, width - count);
+      from += width;
+    }
   }
 }
 
@@ -242,9 +251,13 @@ void TGIFSubImage::DecodePixels(TStream& stream) {
   const LzwStop stop = DecodeLzw(data, codeSize, out, total, written);
   if (stop == LzwStop::kOutOfData && data.terminatorSeen)
     ReportWarning(kGIFWarningSeverity, gifmsg::kBitBufferUnderrun);
-  if (written < total && (fill != 0 || scratch)) std::memset(out + written, fill, total - written);
-  if (scratch)
-    Deinterlace(scratch.get(), pixels_.get(), Descriptor.ImageWidth, Descriptor.ImageHeight);
+  if (!scratch) {
+    if (fill != 0) std::memset(out + written, fill, total - written);
+    return;
+  }
+  if (fill != 0 && written < total) std::memset(pixels_.get(), fill, total);
+  Deinterlace(scratch.get(), written, pixels_.get(), Descriptor.ImageWidth, Descriptor.ImageHeight,
+              fill);
 }
 
 }  // namespace tessel

@@ -144,7 +144,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   Descriptor.ImageWidth = ReadLE16(descriptor, 5);
   Descriptor.ImageHeight = ReadLE16(descriptor, 7);
   Descriptor.ImageFlags = descriptor[9];
-  if (Descriptor.ImageWidth == 0 || Descriptor.ImageHeight == 0) {
+  if ((Descriptor.ImageWidth == 0 || Descriptor.ImageHeight == 0) && ownerImage_) {
     Descriptor.ImageHeight = static_cast<uint16_t>(ownerImage_->HeightOf());
     Descriptor.ImageWidth = static_cast<uint16_t>(ownerImage_->WidthOf());
     ReportWarning(kGIFWarningSeverity, gifmsg::kExceedsScreen);
