@@ -1,5 +1,6 @@
 #include <array>
 
+#include "png/PNGModule.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/FileFormats.h"
 #include "ui/Application.h"
@@ -26,6 +27,7 @@ void GraphicsShutdown() {
 constexpr std::array kModules{
     Module{&ui::Startup, &ui::Shutdown},
     Module{&GraphicsStartup, &GraphicsShutdown},
+    Module{&png::Startup, &png::Shutdown},
 };
 
 bool& Started() {

@@ -1,0 +1,71 @@
+#pragma once
+// The part of a picture reader that is not about the file format: the target bitmap, its palette
+// table and header values, and progress relayed to the bitmap's listener.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "png/KAUStream.h"
+#include "tessel/graphics/Bitmap.h"
+#include "tessel/platform/Palette.h"
+
+namespace tessel {
+
+using TPaletteTable = std::array<platform::RGBQUAD, 256>;
+
+class TKAUCustomGraphicReadStream : public TKAUCustomReadStream {
+ public:
+  TKAUCustomGraphicReadStream();
+
+  // The one entry point: reads a picture from the source's position. Without a bitmap the data
+  // is only parsed. The bitmap's change notices are held back while it is filled.
+  void LoadImage(TBitmap* bitmap, TStream& source, int64_t size);
+
+  // The table, made on first request (contents undefined until filled).
+  TPaletteTable& PaletteTable();
+  bool HasPaletteTable() const { return paletteTable_ != nullptr; }
+
+  std::string Comment;
+  int32_t ImageWidth = 0;
+  int32_t ImageHeight = 0;
+  int32_t BitsPerPixel = 0;
+  int32_t BitDepth = 0;
+  int32_t PaletteCount = 0;
+  uint8_t ResUnit = 0;
+  int32_t ResX = 0;
+  int32_t ResY = 0;
+
+ protected:
+  bool DoProgress(int32_t percent) override;
+  virtual void ReadImage() = 0;
+  // Empties the bitmap and gives it the format, size and palette of the header. `whole`: the
+  // reader will write every byte of every row, so the pixels need not start zeroed.
+  virtual void SetupBitmap(bool whole);
+
+  TBitmap* Bitmap() const { return bitmap_; }
+  bool NoBitmap() const { return noBitmap_; }
+
+ private:
+  TBitmap* bitmap_ = nullptr;
+  std::unique_ptr<TPaletteTable> paletteTable_;
+  bool noBitmap_ = true;
+};
+
+// A logical palette of the first `count` table entries.
+std::unique_ptr<platform::Palette> PaletteFromTable(std::span<const platform::RGBQUAD> table);
+// An evenly spaced grey ramp for a depth (1, 2, 4; anything else: 8); answers the entry count.
+int32_t BuildGreyRamp(TPaletteTable& table, int32_t depth);
+// Bytes of a bitmap row, rounded up to 4; 0 when it does not fit in 32 bits.
+uint32_t ScanLineBytes(int64_t width, int64_t bits);
+
+// A DIB of the depth with the colour table, or the out-of-memory error (also for sizes whose
+// pixels would pass what a bitmap may hold).
+std::unique_ptr<platform::Bitmap> CreatePictureSurface(int32_t width, int32_t height,
+                                                       int32_t bitsPerPixel,
+                                                       std::span<const platform::RGBQUAD> colors,
+                                                       bool whole);
+
+}  // namespace tessel

@@ -1,0 +1,206 @@
+#include "tessel/png/KAUPNG.h"
+
+#include <ctime>
+#include <utility>
+
+#include "png/KAUPNGStream.h"
+
+namespace tessel {
+
+namespace {
+
+std::unique_ptr<TGraphic> CreatePng() {
+  return std::make_unique<TKAUPNG>();
+}
+
+TKAUPNGTime CurrentUtcTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  return {static_cast<uint16_t>(utc.tm_year + 1900), static_cast<uint8_t>(utc.tm_mon + 1),
+          static_cast<uint8_t>(utc.tm_mday),         static_cast<uint8_t>(utc.tm_hour),
+          static_cast<uint8_t>(utc.tm_min),          static_cast<uint8_t>(utc.tm_sec)};
+}
+
+}  // namespace
+
+const TGraphicClass& TKAUPNG::StaticClass() {
+  static const TGraphicClass pngClass{"TKAUPNG", &TGraphic::StaticClass(), &CreatePng};
+  return pngClass;
+}
+
+TKAUPNG::TKAUPNG()
+    : TimeStamp(CurrentUtcTime()),
+      alphaBitmap_(std::make_unique<TBitmap>()),
+      mainBitmap_(std::make_unique<TBitmap>()) {}
+
+TKAUPNG::~TKAUPNG() = default;
+
+void TKAUPNG::CopyTo(TPersistent* target) {
+  if (auto* graphic = dynamic_cast<TGraphic*>(target)) {
+    graphic->CopyFrom(mainBitmap_.get());
+    return;
+  }
+  TGraphic::CopyTo(target);
+}
+
+void TKAUPNG::CopyFrom(TPersistent* source) {
+  if (auto* png = dynamic_cast<TKAUPNG*>(source)) {
+    if (png == this) return;
+    mainBitmap_->CopyFrom(png->mainBitmap_.get());
+    alphaBitmap_->CopyFrom(png->alphaBitmap_.get());
+    IdatSize = png->IdatSize;
+    CompressionLevel = png->CompressionLevel;
+    FilterMode = png->FilterMode;
+    Interlace = png->Interlace;
+    IsGrey = png->IsGrey;
+    Comment = png->Comment;
+    BackgroundColor = png->BackgroundColor;
+    TransparentColor = png->TransparentColor;
+    Gamma = png->Gamma;
+    SignificantBits = png->SignificantBits;
+    ResUnit = png->ResUnit;
+    ResX = png->ResX;
+    ResY = png->ResY;
+    WriteTime = png->WriteTime;
+    TimeStamp = png->TimeStamp;
+    Chromaticity = png->Chromaticity;
+    // The copied mask is only meaningful with its flag; the other values describe the same file.
+    HasAlpha = png->HasAlpha;
+    BitCount = png->BitCount;
+    GifInfo = png->GifInfo;
+  } else if (auto* graphic = dynamic_cast<TGraphic*>(source)) {
+    mainBitmap_->CopyFrom(graphic);
+    // A mask of the previous picture would not fit the new one.
+    alphaBitmap_->AssignHandle(nullptr);
+    HasAlpha = false;
+  } else {
+    TGraphic::CopyFrom(source);
+    return;
+  }
+  Synchronize();
+}
+
+void TKAUPNG::Render(TCanvas& canvas, const platform::RECT& rect) {
+  mainBitmap_->Render(canvas, rect);
+}
+
+bool TKAUPNG::IsEmpty() {
+  return mainBitmap_->IsEmpty();
+}
+
+int32_t TKAUPNG::HeightOf() {
+  return mainBitmap_->HeightOf();
+}
+
+platform::HPALETTE TKAUPNG::PaletteOf() {
+  return mainBitmap_->PaletteOf();
+}
+
+int32_t TKAUPNG::WidthOf() {
+  return mainBitmap_->WidthOf();
+}
+
+void TKAUPNG::ResizeHeight(int32_t value) {
+  if (!mainBitmap_->IsEmpty()) mainBitmap_->ResizeHeight(value);
+  if (!alphaBitmap_->IsEmpty()) alphaBitmap_->ResizeHeight(value);
+  NotifyChanged(this);
+}
+
+void TKAUPNG::ResizeWidth(int32_t value) {
+  if (!mainBitmap_->IsEmpty()) mainBitmap_->ResizeWidth(value);
+  if (!alphaBitmap_->IsEmpty()) alphaBitmap_->ResizeWidth(value);
+  NotifyChanged(this);
+}
+
+void TKAUPNG::ChangePalette(platform::HPALETTE palette) {
+  mainBitmap_->ChangePalette(palette);
+  NotifyChanged(this);
+}
+
+void TKAUPNG::ChangeTransparent(bool value) {
+  if (!synchronizing_ && mainBitmap_->IsTransparent() != value) mainBitmap_->SetTransparent(value);
+  TGraphic::ChangeTransparent(value);
+}
+
+void TKAUPNG::LoadStream(TStream& stream) {
+  Load(stream, false);
+}
+
+void TKAUPNG::ReadStoredData(TStream& stream) {
+  Load(stream, true);
+  NotifyChanged(this);
+}
+
+void TKAUPNG::Load(TStream& stream, bool stored) {
+  TKAUPNGReadStream reader;
+  // Stored form data keeps the reader's own MacBinary check.
+  if (!stored) reader.CheckMacBinary = CheckMacBinary;
+  reader.TimeDest = &TimeStamp;
+  reader.ChromaticityDest = &Chromaticity;
+  reader.GifDest = &GifInfo;
+  alphaBitmap_->AssignHandle(nullptr);
+  reader.MaskTarget = alphaBitmap_.get();
+  {
+    // The reader reports through the main bitmap; the graphic's listener hears it for the load.
+    struct Relay {
+      TBitmap& bitmap;
+      TProgressEvent saved;
+      bool active;
+      ~Relay() {
+        if (active) bitmap.OnProgress = std::move(saved);
+      }
+    } relay{*mainBitmap_, {}, !stored && OnProgress != nullptr};
+    if (relay.active) relay.saved = std::exchange(mainBitmap_->OnProgress, OnProgress);
+    reader.LoadImage(mainBitmap_.get(), stream, 0);
+  }
+  HasAlpha = reader.HasAlpha;
+  Comment = reader.Comment;
+  BackgroundColor = reader.BackgroundColor;
+  TransparentColor = reader.TransparentColor;
+  if (!stored) Interlace = static_cast<uint8_t>(reader.Interlace);
+  Gamma = reader.Gamma;
+  ResUnit = reader.ResUnit;
+  ResX = reader.ResX;
+  ResY = reader.ResY;
+  SignificantBits = reader.SignificantBits;
+  BitCount = reader.BitDepth;
+  IsGrey = reader.IsGrey;
+  Synchronize();
+}
+
+void TKAUPNG::Synchronize() {
+  SetPaletteModified(true);
+  const bool transparent = mainBitmap_->IsTransparent();
+  if (transparent_ == transparent) {
+    NotifyChanged(this);
+    return;
+  }
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{synchronizing_};
+  synchronizing_ = true;
+  ChangeTransparent(transparent);
+}
+
+void TKAUPNG::SaveStream(TStream&) {
+  throw EInvalidGraphicOperation("PNG writing is not available");
+}
+
+void TKAUPNG::WriteStoredData(TStream& stream) {
+  if (!mainBitmap_->IsEmpty()) SaveStream(stream);
+}
+
+void TKAUPNG::LoadClipboard(uint32_t format, const std::vector<uint8_t>* data,
+                            platform::HPALETTE palette) {
+  mainBitmap_->LoadClipboard(format, data, palette);
+  Synchronize();
+}
+
+void TKAUPNG::SaveClipboard(uint32_t& format, std::vector<uint8_t>& data,
+                            platform::HPALETTE& palette) {
+  mainBitmap_->SaveClipboard(format, data, palette);
+}
+
+}  // namespace tessel

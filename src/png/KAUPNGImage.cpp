@@ -1,0 +1,325 @@
+// The image data of the PNG reader: the consecutive IDAT chunks inflated a strip of rows at a
+// time, filters reversed, rows converted into the bitmap (and the alpha mask), Adam7 passes
+// scattered into place.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "png/KAUPNGStream.h"
+#include "png/PNGChunkNames.h"
+
+namespace tessel {
+
+namespace {
+
+[[noreturn]] void ReadError() {
+  throw EKAUPNG("Read Image (PNG): Read Error");
+}
+
+struct Pass {
+  int32_t firstRow;
+  int32_t rowStep;
+  int32_t firstColumn;
+  int32_t columnStep;
+};
+
+constexpr Pass kWholeImage = {0, 1, 0, 1};
+constexpr std::array<Pass, 7> kAdam7 = {{
+    {0, 8, 0, 8},
+    {0, 8, 4, 8},
+    {4, 8, 0, 4},
+    {0, 4, 2, 4},
+    {2, 4, 0, 2},
+    {0, 2, 1, 2},
+    {1, 2, 0, 1},
+}};
+
+// Pixels (or rows) of a pass over a size; 0 when the pass misses the picture.
+int32_t PassCount(int32_t size, int32_t first, int32_t step) {
+  return size > first ? (size - first + step - 1) / step : 0;
+}
+
+// Rows are inflated in strips of about this many bytes: long zlib runs, data still in cache.
+constexpr uint64_t kStripBytes = 64 * 1024;
+// Deflate cannot expand data by more than this factor, so shorter data cannot fill the picture.
+constexpr uint64_t kMaxInflateRatio = 1032;
+// Row buffers are limited like a bitmap's pixels.
+constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFF;
+
+}  // namespace
+
+struct TKAUPNGReadStream::Inflater {
+  z_stream stream{};
+  Inflater() {
+    if (inflateInit(&stream) != Z_OK) throw EKAUPNG("PNG LoadStream: Error ZLIB");
+    // Nothing here depends on the stream's checksum; zlib then skips computing it.
+    inflateValidate(&stream, 0);
+  }
+  ~Inflater() {
+    inflateReset(&stream);
+    inflateEnd(&stream);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+};
+
+void TKAUPNGReadStream::ValidateBitDepth() {
+  const int32_t depth = BitDepth;
+  if (ColorType == 0) {
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+      throw EKAUPNG("Read Header(PNG): Error Bitdepth");
+    if (HasAlpha && depth < 8) throw EKAUPNG("Read Header(PNG): not Use AlphaChannel");
+  } else if (ColorType == 2) {
+    if (depth != 8 && depth != 16) throw EKAUPNG("Read Header(PNG): Error BitDepth");
+  } else if (depth != 1 && depth != 2 && depth != 4 && depth != 8) {
+    throw EKAUPNG("Read Header(PNG): Error BitDepth");
+  }
+  // Sizes are signed 32-bit values on the way to the bitmap; nothing else makes sense either.
+  if (ImageWidth <= 0 || ImageHeight <= 0) throw EKAUPNG("Read Header(PNG): Error ImageSize");
+}
+
+void TKAUPNGReadStream::SetupBitmap(bool whole) {
+  if (ColorType == 0) PaletteCount = BuildGreyRamp(PaletteTable(), sampleDepth_);
+  if (TransparentColor == kPaletteAlpha) {
+    // One fully transparent entry among opaque ones is a transparent colour; anything else
+    // needs the mask.
+    int32_t zeros = 0;
+    int32_t opaque = 0;
+    size_t zeroIndex = 0;
+    for (size_t i = 0; i < AlphaTable.size(); ++i) {
+      if (AlphaTable[i] == 0) {
+        ++zeros;
+        zeroIndex = i;
+      } else if (AlphaTable[i] == 255) {
+        ++opaque;
+      }
+    }
+    if (zeros == 1 && opaque == 255) {
+      TransparentColor = 0x01000000 + static_cast<int32_t>(zeroIndex);
+    } else {
+      TransparentColor = -1;
+      UseAlphaMask = true;
+    }
+  }
+  TKAUCustomGraphicReadStream::SetupBitmap(whole);
+  if (!Bitmap() || !(HasAlpha || UseAlphaMask) || !MaskTarget) return;
+  MaskTarget->AssignHandle(nullptr);
+  MaskTarget->SetTransparent(false);
+  if (ImageWidth > 0 && ImageHeight > 0) {
+    TPaletteTable grey;
+    BuildGreyRamp(grey, 8);
+    MaskTarget->AssignHandle(
+        CreatePictureSurface(ImageWidth, ImageHeight, 8, grey, whole && HasAlpha),
+        PaletteFromTable(grey));
+  }
+  MaskBitmap = MaskTarget;
+}
+
+void TKAUPNGReadStream::ReadImageData() {
+  if (ColorType == -1) {
+    // Image data before any header: an empty picture.
+    SetupBitmap(false);
+    state_ |= kImageRead;
+    return;
+  }
+  ValidateBitDepth();
+  const RowFormat format = SelectRowFormat(ColorType, HasAlpha, BitDepth);
+  BitsPerPixel = format.bitsPerPixel;
+  if (ColorType == 2) BitDepth *= 3;
+  if (NoBitmap()) {
+    state_ |= kImageRead;
+    return;
+  }
+
+  // Every size is checked before anything is allocated.
+  const auto width = static_cast<uint64_t>(ImageWidth);
+  const auto height = static_cast<uint64_t>(ImageHeight);
+  const uint64_t rowBytes = (width * static_cast<uint64_t>(format.dataBits) + 7) / 8 + 1;
+  const uint64_t stride = ScanLineBytes(ImageWidth, format.bitsPerPixel);
+  const uint64_t buffers = 2 * std::max(kStripBytes, rowBytes) + rowBytes + stride + width;
+  if (stride == 0 || stride * height > kMaxBufferBytes || buffers > kMaxBufferBytes ||
+      ((HasAlpha || UseAlphaMask) && ScanLineBytes(ImageWidth, 8) * height > kMaxBufferBytes))
+    OutOfMemoryError();
+
+  Inflater inflater;
+  inflater_ = &inflater;
+  struct Release {
+    TKAUPNGReadStream& reader;
+    ~Release() {
+      reader.inflater_ = nullptr;
+      reader.ProgressPhase(0, 0, 0);
+    }
+  } release{*this};
+
+  // Data too short to fill the picture leaves rows unwritten: those must start zeroed.
+  const uint64_t available = static_cast<uint64_t>(std::max<int64_t>(DataSize - Position, 0));
+  const bool whole = Interlace == 0 && height * rowBytes <= available * kMaxInflateRatio;
+  SetupBitmap(whole);
+  DecodeRows(format, whole);
+  state_ |= kImageRead;
+}
+
+void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
+  platform::Bitmap& surface = *Bitmap()->HandleOf();
+  platform::Bitmap* mask = MaskBitmap && format.alpha ? MaskBitmap->HandleOf() : nullptr;
+  const int32_t width = surface.width;
+  const int32_t height = surface.height;
+  const size_t stride = surface.stride;
+
+  const std::span<const Pass> passes =
+      Interlace ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWholeImage, 1);
+  int64_t totalRows = 0;
+  for (const Pass& pass : passes) {
+    if (PassCount(width, pass.firstColumn, pass.columnStep) > 0)
+      totalRows += PassCount(height, pass.firstRow, pass.rowStep);
+  }
+  ProgressPhase(1, totalRows, 98);
+
+  const size_t maxRowBytes = (static_cast<size_t>(width) * format.dataBits + 7) / 8 + 1;
+  const size_t half = std::max<size_t>(kStripBytes, maxRowBytes);
+  const size_t blockSize = 2 * half + maxRowBytes + stride + static_cast<size_t>(width);
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
+  if (!block) OutOfMemoryError();
+  uint8_t* const halves[2] = {block.get(), block.get() + half};
+  uint8_t* const zeroRow = block.get() + 2 * half;
+  uint8_t* const outRow = zeroRow + maxRowBytes;
+  uint8_t* const maskRow = outRow + stride;
+  std::memset(zeroRow, 0, maxRowBytes);
+  std::memset(outRow, 0, stride);
+
+  // Without interlace rows go straight into the scan lines: the bytes past the pixels are set to
+  // zero so that a bitmap that did not start zeroed holds nothing undefined.
+  const size_t pixelBytes = format.convert == nullptr || format.bitsPerPixel != 4
+                                ? (static_cast<size_t>(width) * format.bitsPerPixel + 7) / 8
+                                : 2 * ((static_cast<size_t>(width) + 3) / 4);
+  const size_t maskPad = mask ? mask->stride - static_cast<size_t>(width) : 0;
+
+  int32_t rowsWritten = 0;  // without interlace, rows from the top
+  struct ZeroRest {
+    bool active;
+    platform::Bitmap& surface;
+    platform::Bitmap* mask;
+    const int32_t& rowsWritten;
+    ~ZeroRest() {
+      if (!active) return;
+      for (int32_t y = rowsWritten; y < surface.height; ++y) {
+        std::memset(surface.Row(y), 0, surface.stride);
+        if (mask) std::memset(mask->Row(y), 0, mask->stride);
+      }
+    }
+  } zeroRest{whole, surface, mask, rowsWritten};
+
+  int64_t counter = 1;
+  for (const Pass& pass : passes) {
+    const int32_t passWidth = PassCount(width, pass.firstColumn, pass.columnStep);
+    const int32_t rows = PassCount(height, pass.firstRow, pass.rowStep);
+    if (passWidth == 0 || rows == 0) continue;
+    const size_t rowBytes = (static_cast<size_t>(passWidth) * format.dataBits + 7) / 8 + 1;
+    const size_t stripRows = std::max<size_t>(1, kStripBytes / rowBytes);
+    const int32_t columnStart = format.bitsPerPixel == 24 ? 3 * pass.firstColumn : pass.firstColumn;
+    const int32_t columnStep = format.bitsPerPixel == 24 ? 3 * pass.columnStep : pass.columnStep;
+    const uint8_t* prev = zeroRow + 1;
+    int32_t y = pass.firstRow;
+    bool stopped = false;
+    for (int32_t done = 0, strip = 0; done < rows && !stopped; strip ^= 1) {
+      const auto count = static_cast<int32_t>(std::min<size_t>(stripRows, rows - done));
+      uint8_t* const rowsStart = halves[strip];
+      const size_t produced = InflateRows({rowsStart, count * rowBytes});
+      const auto complete = static_cast<int32_t>(produced / rowBytes);
+      for (int32_t i = 0; i < complete; ++i) {
+        uint8_t* const row = rowsStart + i * rowBytes;
+        if (row[0] >= kFilterTypes) ReadError();
+        format.unfilter[row[0]](row + 1, prev, rowBytes - 1);
+        prev = row + 1;
+        if (!Interlace) {
+          uint8_t* const line = surface.Row(y);
+          uint8_t* const maskLine = mask ? mask->Row(y) : maskRow;
+          if (format.convert) {
+            format.convert(row + 1, line, maskLine, width);
+          } else {
+            std::memcpy(line, row + 1, rowBytes - 1);
+          }
+          std::memset(line + pixelBytes, 0, stride - pixelBytes);
+          if (maskPad) std::memset(maskLine + width, 0, maskPad);
+          rowsWritten = y + 1;
+        } else {
+          const uint8_t* pixels = row + 1;
+          if (format.convert) {
+            format.convert(row + 1, outRow, maskRow, passWidth);
+            pixels = outRow;
+          }
+          format.place(pixels, surface.Row(y), columnStart, columnStep, passWidth);
+          if (mask) PlaceMask(maskRow, mask->Row(y), pass.firstColumn, pass.columnStep, passWidth);
+        }
+        y += pass.rowStep;
+        if (counter % 4 == 2 || height < 4) ProgressStep(counter);
+        ++counter;
+        if (Stopped) {
+          stopped = true;
+          break;
+        }
+      }
+      if (complete < count && !stopped) ReadError();
+      done += count;
+    }
+    if (EndOfData || Stopped) break;
+  }
+  zeroRest.active = whole && rowsWritten < height;
+}
+
+size_t TKAUPNGReadStream::InflateRows(std::span<uint8_t> out) {
+  z_stream& z = inflater_->stream;
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  while (z.avail_out > 0) {
+    if (z.avail_in == 0 && FillInput() != 0) break;
+    // The end of the stream, or a stream that wants a preset dictionary, ends the rows as surely
+    // as an error: calling again would make no progress.
+    if (inflate(&z, Z_NO_FLUSH) != Z_OK) break;
+  }
+  return out.size() - z.avail_out;
+}
+
+int TKAUPNGReadStream::FillInput() {
+  // Empty IDAT chunks between others are passed over.
+  while (ChunkLength <= 0) {
+    Skip(4);  // the CRC of the finished chunk
+    ChunkLength = ReadLong();
+    ChunkType = static_cast<uint32_t>(ReadLong());
+    if (EndOfData || Stopped || ChunkType != kIDAT) return -1;
+  }
+  const std::span<const uint8_t> input = TakeWindow(std::min<int64_t>(ChunkLength, 32768));
+  if (input.empty()) return -1;
+  ChunkLength -= static_cast<int64_t>(input.size());
+  z_stream& z = inflater_->stream;
+  z.next_in = const_cast<Bytef*>(input.data());
+  z.avail_in = static_cast<uInt>(input.size());
+  return 0;
+}
+
+void TKAUPNGReadStream::MaskFromPaletteAlpha() {
+  platform::Bitmap& surface = *Bitmap()->HandleOf();
+  platform::Bitmap& mask = *MaskBitmap->HandleOf();
+  std::array<uint8_t, 256> transparency;
+  for (size_t i = 0; i < transparency.size(); ++i)
+    transparency[i] = static_cast<uint8_t>(255 - AlphaTable[i]);
+  const int bits = surface.bitsPerPixel;
+  for (int32_t y = 0; y < surface.height; ++y) {
+    const uint8_t* src = surface.Row(y);
+    uint8_t* dst = mask.Row(y);
+    const int32_t w = surface.width;
+    if (bits == 8) {
+      for (int32_t x = 0; x < w; ++x) dst[x] = transparency[src[x]];
+    } else if (bits == 4) {
+      for (int32_t x = 0; x < w; ++x) dst[x] = transparency[src[x >> 1] >> ((x & 1) ? 0 : 4) & 0xF];
+    } else {
+      for (int32_t x = 0; x < w; ++x) dst[x] = transparency[src[x >> 3] >> (7 - (x & 7)) & 1];
+    }
+  }
+  HasAlpha = true;
+}
+
+}  // namespace tessel

@@ -1,0 +1,10 @@
+#pragma once
+// Start-up and shut-down of the PNG module: the picture-format registration of TKAUPNG and the
+// decoder for PNG images inside icon files.
+
+namespace tessel::png {
+
+void Startup();
+void Shutdown();
+
+}  // namespace tessel::png

@@ -1,0 +1,51 @@
+#include "png/PngPixels.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "tessel/platform/Bitmap.h"
+#include "tessel/runtime/MemoryStream.h"
+
+namespace tessel::test {
+
+Picture PixelsOf(TKAUPNG& png) {
+  Picture picture;
+  if (png.IsEmpty()) return picture;
+  TBitmap& main = png.MainBitmap();
+  const platform::Bitmap& surface = *main.HandleOf();
+  const platform::Bitmap* alpha = png.HasAlpha ? png.AlphaBitmap().HandleOf() : nullptr;
+  const bool keyed = main.IsTransparent();
+  const platform::COLORREF key = keyed ? main.TransparentColor() : 0;
+  picture.width = surface.width;
+  picture.height = surface.height;
+  for (int32_t y = 0; y < surface.height; ++y) {
+    for (int32_t x = 0; x < surface.width; ++x) {
+      const platform::COLORREF c = platform::PixelColor(surface, x, y);
+      uint8_t a = 255;
+      if (alpha) {
+        a = static_cast<uint8_t>(255 - platform::GetRValue(platform::PixelColor(*alpha, x, y)));
+      } else if (keyed && c == key) {
+        a = 0;
+      }
+      picture.pixels.push_back(
+          {platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c), a});
+    }
+  }
+  return picture;
+}
+
+void LoadPng(TKAUPNG& png, std::span<const uint8_t> file) {
+  TMemoryStream stream(std::vector<uint8_t>(file.begin(), file.end()));
+  png.LoadStream(stream);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string PngSuitePath(const std::string& name) {
+  return std::string(TESSEL_TEST_DATA) + "/pngsuite/" + name;
+}
+
+}  // namespace tessel::test
