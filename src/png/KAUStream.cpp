@@ -72,28 +72,31 @@ void TKAUCustomReadStream::ReadBuf(std::span<uint8_t> dest) {
   }
   if (WouldPassEnd(count)) return;
   uint8_t* out = dest.data();
-  Position += count;
   if (count <= windowCount_) {
     std::memcpy(out, window_, static_cast<size_t>(count));
     window_ += count;
     windowCount_ -= count;
+    Position += count;
     return;
   }
   std::memcpy(out, window_, static_cast<size_t>(windowCount_));
   out += windowCount_;
   count -= windowCount_;
+  Position += windowCount_;
   windowCount_ = 0;
   // Long reads go to the destination directly, all but their last window's worth.
-  if (count >= kWindowSize) {
+  if (count > kWindowSize) {
     const int64_t direct = count - kWindowSize;
-    if (direct > 0) source_->ReadBuffer({out, static_cast<size_t>(direct)});
+    source_->ReadBuffer({out, static_cast<size_t>(direct)});
     out += direct;
     count -= direct;
+    Position += direct;
   }
   Refill(0);
   std::memcpy(out, window_, static_cast<size_t>(count));
   window_ += count;
   windowCount_ -= count;
+  Position += count;
 }
 
 uint8_t TKAUCustomReadStream::ReadByte() {
