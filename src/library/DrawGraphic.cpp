@@ -4,6 +4,7 @@
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/platform/Icon.h"
+#include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/CodePage.h"
 
 using tessel::TBitmap;
@@ -14,7 +15,13 @@ extern "C" void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, 
   const std::string key = tessel::AsciiUpperCase(tessel::ExtractFileExt(name));
   TBitmap bitmap;
   bitmap.SetPixelFormat(tessel::TPixelFormat::pf24bit);
-  if (key == ".BMP") bitmap.LoadFile(name);
+  if (key == ".BMP") {
+    bitmap.LoadFile(name);
+  } else if (key == ".PNG") {
+    tessel::TKAUPNG png;
+    png.LoadFile(name);
+    bitmap.CopyFrom(&png);
+  }
 
   if (!bitmap.IsEmpty()) {
     bitmap.SetTransparent(true);

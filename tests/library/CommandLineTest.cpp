@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/IcoWriter.h"
+#include "support/PngBuilder.h"
 #include "support/StbImage.h"
 #include "support/TestPicture.h"
 
@@ -315,6 +316,42 @@ test::IconImage TestIcon(uint16_t bitCount) {
       for (int x = 0; x < 32; ++x) image.transparent.push_back(x < 8 || (x + y) % 5 == 0);
   }
   return image;
+}
+
+TEST_F(CommandLineTest, DecodeWritesAPngAndItsTransparency) {
+  const test::PngChunk palette{"PLTE", {10, 20, 30, 40, 50, 60}};
+  const struct {
+    std::vector<uint8_t> file;
+    std::array<uint8_t, 2> mask;  // of the two pixels; 1: no mask written
+  } cases[] = {
+      {test::SimplePng(test::Ihdr(2, 1, 8, 6), {{10, 20, 30, 255, 40, 50, 60, 55}}), {0, 200}},
+      {test::SimplePng(test::Ihdr(2, 1, 8, 3), {{0, 1}}, {palette, {"tRNS", {255, 0}}}), {0, 255}},
+      {test::SimplePng(test::Ihdr(2, 1, 8, 2), {{10, 20, 30, 40, 50, 60}}), {1, 1}},
+  };
+  for (const auto& c : cases) {
+    const std::string png = Path("picture.png");
+    WriteBytes(png, c.file);
+    const std::string out = Path("picture.bmp");
+    const std::string mask = Path("mask.bmp");
+    fs::remove(mask);
+    const ToolRun run = Run({"decode", png, "-o", out, "--mask", mask});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto colors = LoadWithStb(out);
+    ASSERT_TRUE(colors);
+    EXPECT_EQ(PixelAt(*colors, 0, 0), (std::array<uint8_t, 4>{10, 20, 30, 255}));
+    EXPECT_EQ(PixelAt(*colors, 1, 0), (std::array<uint8_t, 4>{40, 50, 60, 255}));
+    if (c.mask[0] == 1) {
+      EXPECT_EQ(run.out, "TKAUPNG has no mask; " + mask + " not written\n");
+      EXPECT_FALSE(fs::exists(mask));
+      continue;
+    }
+    const auto transparency = LoadWithStb(mask);
+    ASSERT_TRUE(transparency);
+    for (int x = 0; x < 2; ++x) {
+      const uint8_t level = c.mask[static_cast<size_t>(x)];
+      EXPECT_EQ(PixelAt(*transparency, x, 0), (std::array<uint8_t, 4>{level, level, level, 255}));
+    }
+  }
 }
 
 TEST_F(CommandLineTest, DecodeWritesAnIconWithItsMaskAsAlpha) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iostream>
+#include <vector>
 
 #include "BitmapOutput.h"
 #include "Commands.h"
@@ -9,6 +10,8 @@
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/graphics/Picture.h"
+#include "tessel/platform/Bitmap.h"
+#include "tessel/png/KAUPNG.h"
 
 namespace tessel::tool {
 
@@ -33,6 +36,29 @@ void WriteIcon(TIcon& icon, const std::string& output, const std::optional<std::
   }
 }
 
+// A PNG's transparency: its alpha mask as it is (255 minus alpha), or its single transparent colour
+// as 255 on the pixels of that colour. False when it has neither.
+bool WritePngMask(TKAUPNG& png, const std::string& mask) {
+  if (png.HasAlpha) {
+    SaveBitmapFile(png.AlphaBitmap(), mask);
+    return true;
+  }
+  TBitmap& main = png.MainBitmap();
+  if (!main.IsTransparent()) return false;
+  const platform::COLORREF key = main.TransparentColor();
+  const platform::Bitmap& surface = *main.HandleOf();
+  std::vector<uint8_t> grey;
+  grey.reserve(static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height));
+  for (int32_t y = 0; y < surface.height; ++y) {
+    for (int32_t x = 0; x < surface.width; ++x)
+      grey.push_back(platform::PixelColor(surface, x, y) == key ? 255 : 0);
+  }
+  TBitmap transparency;
+  AssignGrey(transparency, surface.width, surface.height, grey);
+  SaveBitmapFile(transparency, mask);
+  return true;
+}
+
 int RunDecode(const ParsedArguments& arguments) {
   const std::string& fileName = arguments.positionals[0];
   const std::string& output = arguments.Require("--output");
@@ -54,7 +80,9 @@ int RunDecode(const ParsedArguments& arguments) {
   TBitmap bitmap;
   bitmap.CopyFrom(graphic);
   SaveBitmapFile(bitmap, output);
-  if (mask) std::cout << graphic->ClassName() << " has no mask; " << *mask << " not written\n";
+  auto* png = dynamic_cast<TKAUPNG*>(graphic);
+  if (mask && !(png && WritePngMask(*png, *mask)))
+    std::cout << graphic->ClassName() << " has no mask; " << *mask << " not written\n";
   return 0;
 }
 
@@ -72,7 +100,7 @@ const Command kDecodeCommand{
     "  -o, --output OUT.bmp   the file to write\n"
     "  --mask MASK.bmp        also write the transparency as an 8-bit grey BMP: 255 where the\n"
     "                         picture is transparent, 0 where it is opaque (pictures with a\n"
-    "                         mask: icons)\n"
+    "                         mask: icons, PNG files with alpha or a transparent colour)\n"
     "  -h, --help             show this help\n",
     kOptions,
     1,
