@@ -1,5 +1,6 @@
-// Writes the fuzzers' seed corpora: small bitmap and icon files in every layout the loaders
-// read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp and DIRECTORY/ico).
+// Writes the fuzzers' seed corpora: small bitmap, icon and PNG files in every layout the loaders
+// read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp, DIRECTORY/ico and DIRECTORY/png;
+// the PNG seeds also hold the PNG suite, copied there from tests/data/pngsuite).
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "support/BmpWriter.h"
 #include "support/IcoWriter.h"
+#include "support/PngBuilder.h"
 
 namespace {
 
@@ -88,6 +90,61 @@ void WriteIcons(const std::filesystem::path& directory) {
   Save(directory / "type0.ico", Serialize(typeZero));
 }
 
+// Rows of `bytes` data bytes whose filter types run through all five.
+std::vector<uint8_t> AllFilters(int32_t rows, size_t bytes, uint32_t seed) {
+  std::vector<uint8_t> raw;
+  for (int32_t y = 0; y < rows; ++y) {
+    raw.push_back(static_cast<uint8_t>(y % 5));
+    for (size_t i = 0; i < bytes; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      raw.push_back(static_cast<uint8_t>(seed >> 24));
+    }
+  }
+  return raw;
+}
+
+// The same for the seven passes of an interlaced picture.
+std::vector<uint8_t> AllFiltersAdam7(int32_t width, int32_t height, int32_t bits, uint32_t seed) {
+  constexpr int32_t kPasses[7][4] = {{0, 8, 0, 8}, {0, 8, 4, 8}, {4, 8, 0, 4}, {0, 4, 2, 4},
+                                     {2, 4, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 1}};
+  std::vector<uint8_t> raw;
+  for (const auto& p : kPasses) {
+    const int32_t columns = width > p[2] ? (width - p[2] + p[3] - 1) / p[3] : 0;
+    const int32_t rows = height > p[0] ? (height - p[0] + p[1] - 1) / p[1] : 0;
+    if (columns == 0) continue;
+    const std::vector<uint8_t> pass =
+        AllFilters(rows, static_cast<size_t>((columns * bits + 7) / 8), seed++);
+    raw.insert(raw.end(), pass.begin(), pass.end());
+  }
+  return raw;
+}
+
+std::vector<uint8_t> Png(const PngChunk& header, const std::vector<uint8_t>& raw,
+                         const std::vector<PngChunk>& before = {}, size_t idatSize = 1 << 20) {
+  std::vector<PngChunk> chunks{header};
+  chunks.insert(chunks.end(), before.begin(), before.end());
+  for (PngChunk& chunk : IdatChunks(Deflate(raw), idatSize)) chunks.push_back(std::move(chunk));
+  chunks.push_back({"IEND", {}});
+  return BuildPng(chunks);
+}
+
+void WritePngs(const std::filesystem::path& directory) {
+  const PngChunk palette{"PLTE", {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}};
+  const PngChunk comment{"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}};
+  Save(directory / "rgb8_filters.png", Png(Ihdr(7, 10, 8, 2), AllFilters(10, 21, 1)));
+  Save(directory / "rgba16_filters.png", Png(Ihdr(3, 10, 16, 6), AllFilters(10, 24, 2)));
+  Save(directory / "ga8_text.png",
+       Png(Ihdr(5, 5, 8, 4), AllFilters(5, 10, 3), {comment, {"tIME", {7, 208, 1, 2, 3, 4, 5}}}));
+  Save(directory / "grey2_trns.png",
+       Png(Ihdr(9, 5, 2, 0), AllFilters(5, 3, 4), {{"tRNS", {0, 2}}, {"bKGD", {0, 1}}}));
+  Save(directory / "palette2_alpha.png",
+       Png(Ihdr(9, 5, 2, 3), AllFilters(5, 3, 5), {palette, {"tRNS", {0, 128, 255}}}));
+  Save(directory / "palette4_adam7.png",
+       Png(Ihdr(13, 11, 4, 3, 1), AllFiltersAdam7(13, 11, 4, 6), {palette, {"tRNS", {255, 0}}}));
+  Save(directory / "grey16_adam7_split.png",
+       Png(Ihdr(6, 6, 16, 0, 1), AllFiltersAdam7(6, 6, 16, 7), {{"gAMA", {0, 0, 0xB1, 0x8F}}}, 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +155,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   std::filesystem::create_directories(root / "bmp");
   std::filesystem::create_directories(root / "ico");
+  std::filesystem::create_directories(root / "png");
   WriteBitmaps(root / "bmp");
   WriteIcons(root / "ico");
+  WritePngs(root / "png");
   return 0;
 }
