@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/PlatformFixtures.h"
+#include "png/PNGIcon.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Screen.h"
 
@@ -277,7 +278,8 @@ TEST(PlatformIcon, PngImagesGoThroughTheInstalledDecoder) {
   auto broken = png;
   broken.back() = 4;
   EXPECT_EQ(CreateIconFromResourceEx(broken, 0, 0), nullptr);
-  SetPngIconDecoder(nullptr);
+  // The library's own decoder goes back for the tests that follow.
+  SetPngIconDecoder(&png::DecodePngIcon);
 }
 
 TEST(PlatformIcon, ApplicationIconIsAWindowOnATransparentGround) {
