@@ -59,6 +59,14 @@ int SizeCode(size_t colors) {
   return code;
 }
 
+// The encoder keeps a copy of each frame's local table and loses it when the next frame has none
+// or the file is closed.
+void FreeLocalMapCopy(GifFileType* gif) {
+  if (!gif->Image.ColorMap) return;
+  GifFreeMapObject(gif->Image.ColorMap);
+  gif->Image.ColorMap = nullptr;
+}
+
 void Check(int result, const char* what) {
   if (result != GIF_OK) throw std::runtime_error(std::string("giflib failed: ") + what);
 }
@@ -98,6 +106,7 @@ std::vector<uint8_t> MakeGif(const GifFile& file) {
       EGifGCBToExtension(&control, bytes.data());
       Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes.data()), "graphic control");
     }
+    FreeLocalMapCopy(gif);
     ColorMap local = MakeMap(frame.localColors);
     Check(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced,
                            local.get()),
@@ -115,6 +124,7 @@ std::vector<uint8_t> MakeGif(const GifFile& file) {
       for (int y = 0; y < frame.height; ++y) putRow(y);
     }
   }
+  FreeLocalMapCopy(gif);
   const int result = EGifCloseFile(gif, &error);
   gif = nullptr;
   Check(result, "close");
