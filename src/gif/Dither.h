@@ -1,0 +1,111 @@
+#pragma once
+// Rendering on palette displays: there every frame is dithered to one fixed 216-colour cube, so
+// that all frames and pictures share one palette instead of fighting over the system's.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tessel/platform/Palette.h"
+
+namespace tessel {
+
+// Whether the screen shows 256 colours or fewer; false until the start-up probe has run.
+bool PaletteDisplay();
+// The start-up probe: looks at the screen's bits per pixel times its planes.
+void ProbePaletteDisplay();
+// Forgets the probe's answer, as an unloaded library has none.
+void ResetPaletteDisplay();
+
+// A new palette holding the colour cube; entry 36 r + 6 g + b has the levels r, g, b (0 to 5).
+std::unique_ptr<platform::Palette> CubePalette();
+
+// The cube lookup: pure arithmetic, levels change at 48, 99, 150, 201 and 252.
+struct TNetscapeColorLookup {
+  static constexpr int32_t ColorCount = 216;
+
+  static int Level(int value) { return (value + 3) / 51; }
+  // The cube entry for a colour; `chosen` receives the entry's colour (red, green, blue).
+  static uint8_t NearestEntry(int red, int green, int blue, std::array<int, 3>& chosen) {
+    const int r = Level(red);
+    const int g = Level(green);
+    const int b = Level(blue);
+    chosen = {51 * r, 51 * g, 51 * b};
+    return static_cast<uint8_t>(36 * r + 6 * g + b);
+  }
+};
+
+// Walks the rows in serpentine order: the first row left to right, the next right to left, and
+// so on.
+class TDitherEngine {
+ public:
+  explicit TDitherEngine(int32_t lineWidth) : LineWidth(lineWidth) {}
+
+  void AdvanceColumn() { ColumnIndex += StepDirection; }
+  void AdvanceRow() {
+    StepDirection = -StepDirection;
+    ColumnIndex = StepDirection > 0 ? 0 : LineWidth - 1;
+  }
+
+  int32_t StepDirection = 1;
+  int32_t ColumnIndex = 0;
+  int32_t LineWidth;
+};
+
+// Serpentine Floyd-Steinberg error diffusion onto the cube, in integer sixteenths: 7 to the next
+// pixel of the row, 3, 5 and 1 to the pixels below (behind, under, ahead). Each channel keeps
+// one row of pending errors plus three running terms.
+class TFloydSteinbergDitherer : public TDitherEngine {
+ public:
+  explicit TFloydSteinbergDitherer(int32_t lineWidth);
+
+  // The cube index for a colour, diffusing its error; moves to the next column.
+  uint8_t DitherPixel(int red, int green, int blue) {
+    std::array<int, 3> values;
+    const std::array<int, 3> input{red, green, blue};
+    for (size_t c = 0; c < 3; ++c) {
+      Channel& channel = channels_[c];
+      // The entry ahead of the position holds what the row above left for this column.
+      const int32_t pending = channel.errorRow[static_cast<size_t>(position_ + StepDirection)];
+      int v = input[c] + (pending + channel.carryError + 8) / 16;
+      v = v < 0 ? 0 : (v > 255 ? 255 : v);
+      values[c] = v;
+    }
+    std::array<int, 3> chosen;
+    const uint8_t index =
+        TNetscapeColorLookup::NearestEntry(values[0], values[1], values[2], chosen);
+    for (size_t c = 0; c < 3; ++c) Diffuse(channels_[c], values[c] - chosen[c]);
+    AdvanceColumn();
+    position_ += StepDirection;
+    return index;
+  }
+  // A pixel that is not drawn (a transparent one): it passes no error on.
+  void SkipPixel() {
+    for (Channel& channel : channels_) Diffuse(channel, 0);
+    AdvanceColumn();
+    position_ += StepDirection;
+  }
+  void AdvanceRow();
+
+ private:
+  struct Channel {
+    std::vector<int32_t> errorRow;  // LineWidth + 2 entries: column c is entry c + 1
+    int32_t carryError = 0;
+    int32_t belowError = 0;
+    int32_t belowPrevError = 0;
+  };
+
+  // Settles the pixel behind-below, whose last share is the current one's, and carries the rest.
+  void Diffuse(Channel& channel, int err) {
+    channel.errorRow[static_cast<size_t>(position_)] = channel.belowPrevError + 3 * err;
+    channel.belowPrevError = channel.belowError + 5 * err;
+    channel.belowError = err;
+    channel.carryError = 7 * err;
+  }
+
+  std::array<Channel, 3> channels_;
+  int32_t position_ = 0;  // entry of the pixel behind the current one, in this row's direction
+};
+
+}  // namespace tessel
