@@ -24,10 +24,6 @@ void ProbePaletteDisplay() {
                          8;
 }
 
-void ResetPaletteDisplay() {
-  PaletteDisplayFlag() = false;
-}
-
 std::unique_ptr<platform::Palette> CubePalette() {
   std::vector<platform::PALETTEENTRY> entries;
   entries.reserve(TNetscapeColorLookup::ColorCount);

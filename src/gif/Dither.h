@@ -15,8 +15,6 @@ namespace tessel {
 bool PaletteDisplay();
 // The start-up probe: looks at the screen's bits per pixel times its planes.
 void ProbePaletteDisplay();
-// Forgets the probe's answer, as an unloaded library has none.
-void ResetPaletteDisplay();
 
 // A new palette holding the colour cube; entry 36 r + 6 g + b has the levels r, g, b (0 to 5).
 std::unique_ptr<platform::Palette> CubePalette();

@@ -37,6 +37,16 @@ inline constexpr const char* kUnsupportedAppBlockSize =
     "Unsupported Application Extension block size";
 inline constexpr const char* kInvalidData = "Invalid GIF data";
 inline constexpr const char* kLoading = "Loading...";
+// Rendering and drawing.
+inline constexpr const char* kRendering = "Rendering...";
+inline constexpr const char* kCopying = "Copying...";
+inline constexpr const char* kUnsupportedPixelFormat = "Unsupported PixelFormat";
+inline constexpr const char* kInvalidDimensions = "Invalid image dimensions";
+inline constexpr const char* kNoDIB = "Image has no DIB";
+inline constexpr const char* kDIBOutOfMemory = "Failed to allocate memory for GIF DIB";
+inline constexpr const char* kNoColorTable = "No global or local color table defined";
+inline constexpr const char* kUnsupportedObject = "Object type not supported for operation";
+inline constexpr const char* kClipboardRefused = "Failed to store GIF on clipboard";
 }  // namespace gifmsg
 
 }  // namespace tessel
