@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "gif/GIFHeader.h"
 #include "gif/GIFItem.h"
 #include "gif/GIFSubImage.h"
+#include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Graphic.h"
 
 namespace tessel {
@@ -21,6 +23,24 @@ using TGIFWarningEvent =
 
 // When set, every frame builds its bitmap as soon as its pixels are decoded.
 extern bool RenderWhileLoading;
+
+// How Render draws and animates: a set of the dp... options (bit n is option n).
+using TGIFPaintOptions = uint16_t;
+inline constexpr TGIFPaintOptions dpThreaded = 0x0001;
+inline constexpr TGIFPaintOptions dpTransparent = 0x0002;
+inline constexpr TGIFPaintOptions dpAnimate = 0x0004;
+inline constexpr TGIFPaintOptions dpRepeat = 0x0008;
+inline constexpr TGIFPaintOptions dpRepeatForever = 0x0010;
+inline constexpr TGIFPaintOptions dpCheckCanvas = 0x0020;
+inline constexpr TGIFPaintOptions dpPaintDirect = 0x0040;
+inline constexpr TGIFPaintOptions dpClearOnPass = 0x0080;
+inline constexpr TGIFPaintOptions dpTile = 0x0100;
+inline constexpr TGIFPaintOptions dpDither = 0x0200;
+inline constexpr TGIFPaintOptions dpDitherOnPalette = 0x0400;
+inline constexpr TGIFPaintOptions kDefaultPaintOptions = dpThreaded | dpTransparent | dpAnimate |
+                                                         dpRepeat | dpDither | dpDitherOnPalette;
+
+class TGIFPainter;
 
 class TGIFPicture : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TGIFPicture)
@@ -69,7 +89,45 @@ class TGIFPicture : public TGraphic {
 
   TGIFWarningEvent WarningHandler;
 
+  // Drawing.
+  // The logical screen with frame 0 over white, made on first use; none for an empty picture.
+  TBitmap* SnapshotBitmap();
+  // The snapshot, made blank (white, the picture's palette) when there is none.
+  TBitmap& NewSnapshot();
+  // Draws `bitmap` stretched into `rect`, or with dpTile in cells of the logical screen's size.
+  void TileInto(TCanvas& canvas, const platform::RECT& rect, TBitmap* bitmap);
+  void StopActivePainter();
+  // Appends a frame made for this picture, or a new frame holding a graphic of at most 256
+  // colours; returns its index.
+  int32_t Add(std::unique_ptr<TGIFSubImage> frame);
+  int32_t Add(TPersistent* object);
+  // Frames are dithered to the colour cube: with dpDither, and with dpDitherOnPalette only on
+  // palette displays.
+  bool ShouldDither() const;
+
+  TGIFPaintOptions PaintOptions = kDefaultPaintOptions;
+  int32_t SpeedPercent = 100;
+  int32_t PainterPriority = 3;  // thread priority: normal
+  int32_t StillFrame = -1;      // out of range: frame 0
+  platform::COLORREF BackgroundOverride = clNone;
+  std::unique_ptr<TBitmap> Snapshot;
+  std::unique_ptr<platform::Palette> ScreenPalette;
+  std::recursive_mutex PainterLock;
+  std::vector<TGIFPainter*> PainterList;
+  TGIFPainter* ActivePainter = nullptr;
+  bool InRender = false;
+  bool InPaletteQuery = false;
+  TNotifyEvent OnAnimationStart;
+  TNotifyEvent OnFrameShow;
+  TNotifyEvent OnFrameShown;
+  TNotifyEvent OnAnimationRepeat;
+  TNotifyEvent OnAnimationEnd;
+
  private:
+  TBitmap& CreateSnapshot();
+  // Shows the frames on `canvas` within `rect`.
+  void LaunchPainter(TCanvas& canvas, const platform::RECT& rect);
+
   std::unique_ptr<TGIFFrameList> frameList_;
   std::unique_ptr<TGIFHeader> fileHeader_;
 };

@@ -85,6 +85,15 @@ class TGIFSubImage : public TGIFItem {
   void DropFrameBitmap();
   void DropFrameMask();
   void ChangePalette(platform::HPALETTE palette);
+  // Builds the mask now when it is still to be built; whether the frame has one.
+  bool HasFrameMask();
+  // The palette the frame is drawn with.
+  platform::HPALETTE FramePaletteOf();
+  // `rect` stands for the whole logical screen; the frame lands at its own place in it.
+  void PaintFrame(TCanvas& canvas, const platform::RECT& rect, bool transparent, bool tile);
+  // Draws the frame into `rect` itself, or tiles it over `rect` at its own size.
+  void StretchFrame(TCanvas& canvas, const platform::RECT& rect, bool transparent, bool tile);
+  platform::RECT MapFrameRect(const platform::RECT& rect);
 
   TGIFImageDescriptor Descriptor;
 

@@ -1,0 +1,37 @@
+#include "gif/GIFModule.h"
+
+#include "gif/Dither.h"
+#include "gif/GIFExtension.h"
+#include "gif/GIFPicture.h"
+#include "tessel/graphics/FileFormats.h"
+#include "tessel/platform/Clipboard.h"
+
+namespace tessel {
+
+namespace {
+
+uint32_t& ClipboardFormat() {
+  static uint32_t format = 0;
+  return format;
+}
+
+}  // namespace
+
+void GIFStartup() {
+  RegisterPictureFormat("GIF", "GIF Image", TGIFPicture::StaticClass());
+  ClipboardFormat() = platform::RegisterClipboardFormatA("GIF Image");
+  RegisterPictureClipboardFormat(static_cast<uint16_t>(ClipboardFormat()),
+                                 TGIFPicture::StaticClass());
+  ProbePaletteDisplay();
+}
+
+void GIFShutdown() {
+  FreeExtensionRegistries();
+  UnregisterPictureClass(TGIFPicture::StaticClass());
+}
+
+uint32_t GIFClipboardFormat() {
+  return ClipboardFormat();
+}
+
+}  // namespace tessel

@@ -1,0 +1,283 @@
+// Drawing GIF pictures: still frames at their place, transparency through the mask, tiling, the
+// snapshot that copies into bitmaps, the picture's palette and size, and the masked stretch.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "gif/GIFException.h"
+#include "gif/MaskedStretchBlit.h"
+#include "gif/ModelPictures.h"
+#include "support/Surface.h"
+#include "tessel/graphics/Icon.h"
+#include "tessel/runtime/Exception.h"
+
+namespace tessel::test {
+namespace {
+
+using platform::COLORREF;
+using platform::RECT;
+
+constexpr COLORREF kWhite = platform::RGB(255, 255, 255);
+
+// What a still drawing of `spec` (a frame of a `screenWidth` x `screenHeight` picture) into
+// `rect` leaves on the surface, at whole-number scales.
+Colors StillDrawing(const Surface& surface, const FrameSpec& spec, int32_t screenWidth,
+                    int32_t screenHeight, const RECT& rect, bool transparent) {
+  const int32_t sx = (rect.right - rect.left) / screenWidth;
+  const int32_t sy = (rect.bottom - rect.top) / screenHeight;
+  Colors expected;
+  for (int32_t y = 0; y < surface.Height(); ++y) {
+    for (int32_t x = 0; x < surface.Width(); ++x) {
+      COLORREF color = Surface::Background(x, y);
+      const int32_t fx = (x - rect.left) / sx - spec.left;
+      const int32_t fy = (y - rect.top) / sy - spec.top;
+      if (x >= rect.left && y >= rect.top && fx >= 0 && fy >= 0 && fx < spec.picture.width &&
+          fy < spec.picture.height && !(transparent && IsTransparentPixel(spec, fx, fy)))
+        color = FrameColor(spec, fx, fy);
+      expected.push_back(color);
+    }
+  }
+  return expected;
+}
+
+TEST(PictureDrawTest, StillFrameLandsAtItsPlaceOpaqueOrThroughItsMask) {
+  for (bool transparent : {true, false}) {
+    TGIFPicture image;
+    image.PaintOptions = transparent ? dpTransparent : 0;
+    FrameSpec spec{2, 1, RandomIndexed(4, 3, 5, 7), true, 3};
+    spec.picture.At(0, 0) = 3;
+    AddFrame(image, spec);
+    image.ResizeHeight(5);
+    ASSERT_EQ(image.WidthOf(), 6);
+
+    Surface surface(16, 14);
+    const RECT rect{2, 2, 14, 12};
+    image.Render(surface.Canvas(), rect);
+    EXPECT_TRUE(SameColors(surface.Pixels(), StillDrawing(surface, spec, 6, 5, rect, transparent),
+                           surface.Width()))
+        << (transparent ? "through the mask" : "opaque");
+    EXPECT_EQ(image.Snapshot, nullptr);
+  }
+}
+
+TEST(PictureDrawTest, FrameRectangleScalesWithTheDestination) {
+  struct Case {
+    int32_t left, top, width, height, screen;
+    RECT rect;
+    RECT expected;
+  };
+  for (const Case& c : {Case{5, 5, 10, 10, 20, {0, 0, 40, 40}, {10, 10, 30, 30}},
+                        Case{1, 0, 1, 3, 3, {10, 20, 15, 25}, {12, 20, 13, 25}},
+                        Case{0, 0, 3, 3, 3, {4, 4, 0, 0}, {4, 4, 0, 0}}}) {
+    TGIFPicture image;
+    TGIFSubImage& frame = AddFrame(image, {c.left, c.top, RandomIndexed(c.width, c.height, 2, 1)});
+    image.ResizeWidth(c.screen);
+    image.ResizeHeight(c.screen);
+    EXPECT_EQ(frame.MapFrameRect(c.rect), c.expected);
+  }
+}
+
+FrameSpec Uniform(int32_t width, int32_t height, Rgba color) {
+  IndexedPicture picture{
+      width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height), {color}};
+  return {0, 0, picture};
+}
+
+TEST(PictureDrawTest, StillFrameChoiceAndSingleFramesAreNeverAnimated) {
+  const std::vector<Rgba> colors{{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}};
+  struct Case {
+    int32_t frames;
+    TGIFPaintOptions options;
+    int32_t still;
+    int32_t shown;
+  };
+  for (const Case c :
+       {Case{3, 0, 2, 2}, Case{3, 0, 7, 0}, Case{3, 0, -1, 0}, Case{1, dpAnimate, 0, 0}}) {
+    TGIFPicture image;
+    for (int32_t i = 0; i < c.frames; ++i) AddFrame(image, Uniform(4, 4, colors[i]));
+    image.PaintOptions = c.options;
+    image.StillFrame = c.still;
+    Surface surface(4, 4);
+    image.Render(surface.Canvas(), {0, 0, 4, 4});
+    const Rgba& shown = colors[c.shown];
+    EXPECT_EQ(surface.Pixel(2, 2), platform::RGB(shown.r, shown.g, shown.b)) << c.still;
+    EXPECT_EQ(image.Snapshot, nullptr);
+  }
+}
+
+TEST(PictureDrawTest, TilesAreDrawnWholeAtTheLogicalScreensSize) {
+  TGIFPicture image;
+  image.PaintOptions = dpTile;
+  const FrameSpec spec{0, 0, RandomIndexed(10, 10, 9, 11)};
+  AddFrame(image, spec);
+  Surface surface(30, 30);
+  image.Render(surface.Canvas(), {0, 0, 25, 25});
+  Colors expected;
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 30; ++x) expected.push_back(FrameColor(spec, x % 10, y % 10));
+  EXPECT_TRUE(SameColors(surface.Pixels(), expected, 30));
+}
+
+TEST(PictureDrawTest, SnapshotIsFrameZeroOverWhiteWithTransparentPixelsInTheirColour) {
+  TGIFPicture image;
+  FrameSpec spec{1, 1, RandomIndexed(4, 3, 4, 12), true, 2};
+  spec.picture.At(1, 1) = 2;
+  AddFrame(image, spec);
+  AddFrame(image, Uniform(6, 5, {9, 9, 9, 255}));
+  ASSERT_EQ(image.WidthOf(), 6);
+  ASSERT_EQ(image.HeightOf(), 5);
+
+  TBitmap copy;
+  copy.CopyFrom(&image);
+  ASSERT_EQ(copy.WidthOf(), 6);
+  ASSERT_EQ(copy.HeightOf(), 5);
+  Colors expected;
+  for (int32_t y = 0; y < 5; ++y) {
+    for (int32_t x = 0; x < 6; ++x) {
+      const bool inside = x >= 1 && y >= 1 && x < 5 && y < 4;
+      expected.push_back(inside ? FrameColor(spec, x - 1, y - 1) : kWhite);
+    }
+  }
+  EXPECT_TRUE(SameColors(CanvasPixels(copy), expected, 6));
+  EXPECT_EQ(image.SnapshotBitmap(), image.Snapshot.get());
+}
+
+TEST(PictureDrawTest, FullSizeFirstFrameIsSharedAndOtherTargetsAreRefused) {
+  TGIFPicture image;
+  TGIFSubImage& frame = AddFrame(image, {0, 0, RandomIndexed(5, 4, 3, 13)});
+  TBitmap copy;
+  copy.CopyFrom(&image);
+  EXPECT_TRUE(copy.SharesImageWith(*frame.RenderFrame()));
+  EXPECT_EQ(copy.PixelFormat(), TPixelFormat::pf8bit);
+
+  TIcon icon;
+  EXPECT_THROW(image.CopyTo(&icon), EConvertError);
+  TGIFPicture empty;
+  copy.CopyFrom(&empty);
+  EXPECT_TRUE(copy.IsEmpty());
+}
+
+TEST(PictureDrawTest, PaletteComesFromGlobalThenFrameZeroAndNeitherIsAnError) {
+  TGIFPicture global;
+  global.PaintOptions = 0;
+  SetGlobalColors(global, {{1, 2, 3, 255}, {4, 5, 6, 255}});
+  AddFrame(global, {0, 0, RandomIndexed(2, 2, 2, 1), false});
+  ASSERT_NE(global.PaletteOf(), nullptr);
+  EXPECT_EQ(global.PaletteOf()->entries.size(), 2u);
+  EXPECT_EQ(global.PaletteOf()->entries[1], (platform::PALETTEENTRY{4, 5, 6, 4}));
+
+  TGIFPicture local;
+  local.PaintOptions = 0;
+  AddFrame(local, {0, 0, RandomIndexed(2, 2, 3, 1)});
+  ASSERT_NE(local.PaletteOf(), nullptr);
+  EXPECT_EQ(local.PaletteOf()->entries.size(), 3u);
+
+  TGIFPicture none;
+  none.PaintOptions = 0;
+  AddFrame(none, {0, 0, RandomIndexed(2, 2, 3, 1), false});
+  try {
+    none.PaletteOf();
+    ADD_FAILURE() << "no error";
+  } catch (const GIFException& e) {
+    EXPECT_EQ(e.Message(), "No global or local color table defined");
+  }
+  EXPECT_FALSE(none.InPaletteQuery);
+
+  TGIFPicture dithered;
+  dithered.PaintOptions = dpDither;
+  ASSERT_NE(dithered.PaletteOf(), nullptr);
+  EXPECT_EQ(dithered.PaletteOf()->entries.size(), 216u);
+}
+
+TEST(PictureDrawTest, SizeBelowAFramesEdgeIsRefusedAndANewSizeDropsTheSnapshot) {
+  TGIFPicture image;
+  AddFrame(image, {3, 2, RandomIndexed(4, 4, 2, 1)});
+  ASSERT_EQ(image.WidthOf(), 7);
+  for (int32_t width : {6, -1}) {
+    try {
+      image.ResizeWidth(width);
+      ADD_FAILURE() << width;
+    } catch (const GIFException& e) {
+      EXPECT_EQ(e.Message(), "Image width too small for contained frames");
+    }
+  }
+  EXPECT_THROW(image.ResizeHeight(5), GIFException);
+  EXPECT_EQ(image.WidthOf(), 7);
+  EXPECT_EQ(image.HeightOf(), 6);
+
+  ASSERT_NE(image.SnapshotBitmap(), nullptr);
+  int changes = 0;
+  image.OnChange = [&](TPersistent*) { ++changes; };
+  image.ResizeWidth(9);
+  EXPECT_EQ(image.WidthOf(), 9);
+  EXPECT_EQ(image.Snapshot, nullptr);
+  EXPECT_EQ(changes, 1);
+  image.ResizeWidth(9);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(PictureDrawTest, AnimatedPictureShowsItsFirstFrameOverWhatLayUnderIt) {
+  TGIFPicture image;
+  image.PaintOptions = kDefaultPaintOptions & ~dpDither;
+  FrameSpec first{0, 0, RandomIndexed(4, 4, 3, 21), true, 0};
+  AddFrame(image, first);
+  AddFrame(image, Uniform(4, 4, {7, 7, 7, 255}));
+  Surface surface(4, 4);
+  const RECT rect{0, 0, 4, 4};
+  image.Render(surface.Canvas(), rect);
+  EXPECT_TRUE(SameColors(surface.Pixels(), StillDrawing(surface, first, 4, 4, rect, true), 4));
+  ASSERT_NE(image.Snapshot, nullptr);
+
+  // Later drawings copy the snapshot, wherever they go.
+  Surface other(8, 8);
+  image.Render(other.Canvas(), {0, 0, 8, 8});
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      EXPECT_EQ(other.Pixel(x, y), surface.Pixel(x / 2, y / 2)) << x << "," << y;
+}
+
+TEST(MaskedStretchBlitTest, KeepsTheDestinationWhereTheMaskIsSetAtAnyScale) {
+  const IndexedPicture source = RandomIndexed(5, 3, 250, 31);
+  const Picture colors = source.Colors();
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(5, 3);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      const Rgba& c = colors.At(x, y);
+      bitmap.Canvas().SetPixel(x, y, platform::RGB(c.r, c.g, c.b));
+    }
+  std::unique_ptr<platform::Bitmap> mask = platform::CreateBitmap(5, 3, 1);
+  const auto masked = [](int32_t x, int32_t y) { return (x + y) % 3 == 0; };
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x)
+      if (masked(x, y)) mask->Row(y)[0] |= static_cast<uint8_t>(0x80 >> x);
+  const std::unique_ptr<platform::DC> sourceDc = platform::CreateCompatibleDC(nullptr);
+  platform::SelectObject(sourceDc.get(), bitmap.HandleOf());
+
+  for (int32_t scale : {1, 3}) {
+    Surface surface(17, 11);
+    EXPECT_TRUE(MaskedStretchBlit(surface.Dc(), 1, 1, 5 * scale, 3 * scale, sourceDc.get(), 0, 0, 5,
+                                  3, mask.get(), 0, 0));
+    Colors expected;
+    for (int32_t y = 0; y < 11; ++y) {
+      for (int32_t x = 0; x < 17; ++x) {
+        const int32_t sx = (x - 1) / scale;
+        const int32_t sy = (y - 1) / scale;
+        const bool inside = x >= 1 && y >= 1 && sx < 5 && sy < 3;
+        if (inside && !masked(sx, sy)) {
+          const Rgba& c = colors.At(sx, sy);
+          expected.push_back(platform::RGB(c.r, c.g, c.b));
+        } else {
+          expected.push_back(Surface::Background(x, y));
+        }
+      }
+    }
+    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 17)) << "scale " << scale;
+  }
+}
+
+}  // namespace
+}  // namespace tessel::test
