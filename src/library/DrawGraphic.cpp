@@ -1,5 +1,6 @@
 #include <string>
 
+#include "gif/GIFPicture.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
@@ -21,6 +22,11 @@ extern "C" void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, 
     tessel::TKAUPNG png;
     png.LoadFile(name);
     bitmap.CopyFrom(&png);
+  } else if (key == ".GIF") {
+    // The picture's snapshot: its first frame over white, never animated.
+    tessel::TGIFPicture gif;
+    gif.LoadFile(name);
+    bitmap.CopyFrom(&gif);
   }
 
   if (!bitmap.IsEmpty()) {

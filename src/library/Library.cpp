@@ -1,5 +1,6 @@
 #include <array>
 
+#include "gif/GIFModule.h"
 #include "png/PNGModule.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/FileFormats.h"
@@ -28,6 +29,7 @@ constexpr std::array kModules{
     Module{&ui::Startup, &ui::Shutdown},
     Module{&GraphicsStartup, &GraphicsShutdown},
     Module{&png::Startup, &png::Shutdown},
+    Module{&GIFStartup, &GIFShutdown},
 };
 
 bool& Started() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GifMaker.h"
 #include "support/IcoWriter.h"
 #include "support/PngBuilder.h"
 #include "support/StbImage.h"
@@ -299,6 +300,71 @@ TEST_F(CommandLineTest, DrawPlacesTheSampleWithItsCornerColourTransparent) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(transparent, 1000);
+  }
+}
+
+// Two frames: a small first one with a comment and transparency, a whole-screen second one.
+struct GifSample {
+  test::IndexedPicture first = test::RandomIndexed(3, 2, 6, 41);
+  test::GifFile file{
+      5,
+      4,
+      first.palette,
+      0,
+      0,
+      {{1, 1, 3, 2, false, {}, first.indices, true, 2, 7, first.indices[0], {"hello tessel"}},
+       {0, 0, 5, 4, false, {}, std::vector<uint8_t>(20, 1), true, 1, 20, -1, {}}}};
+
+  // The snapshot: frame 0 over white, its transparent pixel in its palette colour.
+  std::array<uint8_t, 4> Pixel(int x, int y) const {
+    if (x < 1 || y < 1 || x > 3 || y > 2) return {255, 255, 255, 255};
+    const test::Rgba c = first.palette[first.At(x - 1, y - 1)];
+    return {c.r, c.g, c.b, 255};
+  }
+};
+
+TEST_F(CommandLineTest, InfoListsTheFramesOfAGif) {
+  const GifSample sample;
+  const std::string gif = Path("sample.gif");
+  WriteBytes(gif, test::MakeGif(sample.file));
+  const ToolRun run = Run({"info", gif});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string& line : std::vector<std::string>{
+           "class: TGIFPicture\n", "format: gif (GIF Image)\n", "width: 5\n", "height: 4\n",
+           "gif version: 89a\n", "frames: 2\n", "loop count: 0 (forever)\n",
+           "frame 0: at 1,1 size 3x2, global colours\n  delay: 7 (1/100 s)\n"
+           "  disposal: 2 (restore background)\n  transparent index: " +
+               std::to_string(sample.first.indices[0]) + "\n  comment: hello tessel\n",
+           "frame 1: at 0,0 size 5x4, global colours\n  delay: 20 (1/100 s)\n"
+           "  disposal: 1 (keep)\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+}
+
+TEST_F(CommandLineTest, DecodeAndDrawAGifShowItsFirstFrameOverWhite) {
+  const GifSample sample;
+  const std::string gif = Path("sample.gif");
+  WriteBytes(gif, test::MakeGif(sample.file));
+  const std::string decodedPath = Path("decoded.bmp");
+  const ToolRun decode = Run({"decode", gif, "-o", decodedPath});
+  ASSERT_EQ(decode.status, 0) << decode.err;
+  const std::string drawnPath = Path("drawn.bmp");
+  const ToolRun draw =
+      Run({"draw", gif, "--size", "5x4", "--background", "3080C0", "-o", drawnPath});
+  ASSERT_EQ(draw.status, 0) << draw.err;
+  const auto decoded = LoadWithStb(decodedPath);
+  const auto drawn = LoadWithStb(drawnPath);
+  ASSERT_TRUE(decoded && drawn);
+  ASSERT_EQ(decoded->width, 5);
+  ASSERT_EQ(decoded->height, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const auto expected = sample.Pixel(x, y);
+      EXPECT_EQ(PixelAt(*decoded, x, y), expected) << x << "," << y;
+      // White, the corner colour, lets the background through.
+      const std::array<uint8_t, 4> white{255, 255, 255, 255};
+      const std::array<uint8_t, 4> background{0x30, 0x80, 0xC0, 255};
+      EXPECT_EQ(PixelAt(*drawn, x, y), expected == white ? background : expected) << x << "," << y;
+    }
   }
 }
 

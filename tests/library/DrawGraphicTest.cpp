@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/BmpWriter.h"
+#include "support/GifMaker.h"
 #include "support/IcoWriter.h"
 #include "support/IconImages.h"
 #include "support/PixelCompare.h"
@@ -113,6 +114,47 @@ TEST_F(DrawGraphicTest, OtherExtensionsDrawNothing) {
     EXPECT_NO_THROW(DrawGraphic(&surface.Canvas(), 0, 0, 8, 8, path.c_str())) << path;
     EXPECT_EQ(surface.Pixels(), Surface(8, 8).Pixels()) << path;
   }
+}
+
+// A GIF draws its first frame only, with the colour of its top-left pixel transparent.
+TEST_F(DrawGraphicTest, GifDrawsItsFirstFrameWithTheCornerColourTransparent) {
+  IndexedPicture first = RandomIndexed(6, 5, 7, 8);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 6; ++x)
+      if ((x + 2 * y) % 5 == 0) first.At(x, y) = first.At(0, 0);
+  const IndexedPicture second = RandomIndexed(6, 5, 7, 9);
+  const GifFile file{6,
+                     5,
+                     first.palette,
+                     0,
+                     -1,
+                     {{0, 0, 6, 5, false, {}, first.indices, false, 0, 0, -1, {}},
+                      {0, 0, 6, 5, false, {}, second.indices, false, 0, 0, -1, {}}}};
+  const std::vector<uint8_t> gif = MakeGif(file);
+  for (const auto& [name, rect] :
+       {std::pair{"anim.gif", RECT{3, 2, 9, 7}}, std::pair{"upper.GIF", RECT{1, 1, 13, 11}}}) {
+    Surface surface(16, 14);
+    DrawGraphic(&surface.Canvas(), rect.left, rect.top, rect.right, rect.bottom,
+                Write(name, gif).c_str());
+    EXPECT_TRUE(SameColors(surface.Pixels(), DrawnTransparent(first.Colors(), rect, surface), 16))
+        << name;
+  }
+}
+
+// A first frame smaller than the logical screen lies over white, which is then the corner colour;
+// its transparent pixels show their palette colour.
+TEST_F(DrawGraphicTest, GifFrameSmallerThanTheScreenDrawsWithoutItsWhiteSurround) {
+  const IndexedPicture frame = RandomIndexed(3, 3, 4, 10);
+  const GifFile file{
+      6, 5,  frame.palette,
+      0, -1, {{2, 1, 3, 3, false, {}, frame.indices, true, 0, 0, frame.indices[4], {}}}};
+  Picture snapshot{6, 5, std::vector<Rgba>(30, Rgba{255, 255, 255, 255})};
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 3; ++x) snapshot.At(x + 2, y + 1) = frame.Colors().At(x, y);
+  Surface surface(12, 10);
+  const RECT rect{0, 0, 12, 10};
+  DrawGraphic(&surface.Canvas(), 0, 0, 12, 10, Write("small.gif", MakeGif(file)).c_str());
+  EXPECT_TRUE(SameColors(surface.Pixels(), DrawnTransparent(snapshot, rect, surface), 12));
 }
 
 // A right edge left of the left edge mirrors or draws nothing; it never draws outside the span.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "gif/Dither.h"
+#include "gif/GIFModule.h"
+#include "gif/GIFPicture.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
+#include "tessel/platform/Clipboard.h"
+#include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
 
 namespace tessel {
@@ -23,6 +28,29 @@ TEST(LibraryTest, LoadingRegistersAndReloadingRegistersAgainInOrder) {
   EXPECT_FALSE(LibraryStarted());
   LibraryStartup();
   EXPECT_EQ(Extensions(), loaded);
+}
+
+TEST(LibraryTest, GifRegistersLastWithItsClipboardFormatAndProbesTheScreen) {
+  const std::vector<TFileFormat> formats = FileFormats();
+  ASSERT_FALSE(formats.empty());
+  EXPECT_EQ(formats.back().extension, "gif");
+  EXPECT_EQ(formats.back().description, "GIF Image");
+  EXPECT_EQ(FindByExtension("GIF"), &TGIFPicture::StaticClass());
+  const uint32_t format = platform::RegisterClipboardFormatA("GIF Image");
+  EXPECT_EQ(GIFClipboardFormat(), format);
+  EXPECT_EQ(FindByClipboardFormat(static_cast<uint16_t>(format)), &TGIFPicture::StaticClass());
+
+  const platform::ScreenInfo saved = platform::Screen();
+  LibraryShutdown();
+  EXPECT_EQ(FindByExtension("gif"), nullptr);
+  EXPECT_EQ(FindByClipboardFormat(static_cast<uint16_t>(format)), nullptr);
+  platform::SetScreen({.bitsPerPixel = 8});
+  LibraryStartup();
+  EXPECT_TRUE(PaletteDisplay());
+  LibraryShutdown();
+  platform::SetScreen(saved);
+  LibraryStartup();
+  EXPECT_FALSE(PaletteDisplay());
 }
 
 TEST(LibraryTest, SelectionDialogsLeaveTheBufferAloneWhenNothingIsChosen) {

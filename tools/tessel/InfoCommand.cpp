@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "FileDetails.h"
+#include "GifDetails.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/graphics/Icon.h"
@@ -77,6 +78,8 @@ void PrintKindDetails(std::ostream& out, TGraphic& graphic) {
     const platform::Icon& icon = *static_cast<TIcon&>(graphic).HandleOf();
     out << "pixel format: " << (icon.color ? icon.color->bitsPerPixel : 0) << " bit"
         << (icon.hasAlpha ? " with alpha" : " with AND mask") << '\n';
+  } else if (graphic.ClassType().InheritsFrom(TGIFPicture::StaticClass())) {
+    PrintGifDetails(out, static_cast<TGIFPicture&>(graphic));
   } else if (graphic.ClassType().InheritsFrom(TMetafile::StaticClass())) {
     const auto& metafile = static_cast<TMetafile&>(graphic);
     out << "enhanced: " << (metafile.Enhanced() ? "yes" : "no") << '\n'
@@ -133,8 +136,10 @@ const Command kInfoCommand{
     "describe a picture file",
     "info FILE",
     "Prints \"key: value\" lines: the picture class the file loads as, its size, pixel format,\n"
-    "transparency and palette, then the file's own fields: the header of a .bmp file, or the\n"
-    "directory of an .ico file and the image drawn on the current virtual screen.\n"
+    "transparency and palette, then the file's own fields: the header of a .bmp file, the\n"
+    "directory of an .ico file and the image drawn on the current virtual screen, or the\n"
+    "frames of a .gif file with their delays, disposal methods and comments and its loop\n"
+    "count.\n"
     "\n"
     "options:\n"
     "  -h, --help   show this help\n",
