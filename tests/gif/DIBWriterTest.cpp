@@ -33,10 +33,12 @@ TEST(DIBWriterTest, RefusesOtherFormatsAndEmptySizes) {
     EXPECT_EQ(MessageOf<GIFException>([&] { TDIBWriter(bitmap, nullptr, 2, 2, format); }),
               "Unsupported PixelFormat");
   }
-  for (auto [h, w] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}}) {
-    EXPECT_EQ(
-        MessageOf<GIFException>([&] { TDIBWriter(bitmap, nullptr, h, w, TPixelFormat::pf8bit); }),
-        "Invalid image dimensions");
+  for (const std::pair<int32_t, int32_t>& size :
+       {std::pair{0, 4}, std::pair{4, 0}, std::pair{0, 0}}) {
+    EXPECT_EQ(MessageOf<GIFException>([&] {
+                TDIBWriter(bitmap, nullptr, size.first, size.second, TPixelFormat::pf8bit);
+              }),
+              "Invalid image dimensions");
   }
   EXPECT_TRUE(bitmap.IsEmpty());
 }
