@@ -2,6 +2,9 @@
 // dithered 1920 x 1080 photo, a flat 1920 x 1080 picture with long runs, the photo interlaced,
 // and a 20-frame 640 x 480 animation. Nearly all the time is LZW decoding. Target: at most 0.6
 // of giflib's time on every kind.
+//
+// In the same run, rendering the photo's frame into its 8-bit bitmap against a plain copy of its
+// index bytes. Target: at most twice the copy's time.
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -194,8 +197,38 @@ void BM_Giflib(benchmark::State& state) {
   }
 }
 
+// The photo's frame, decoded once.
+tessel::TGIFSubImage& PhotoFrame() {
+  static tessel::TGIFPicture picture;
+  if (picture.IsEmpty()) {
+    tessel::TMemoryStream stream(Kinds()[0].gif);
+    picture.LoadStream(stream);
+  }
+  return picture.FrameList().FrameAt(0);
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+  tessel::TGIFSubImage& frame = PhotoFrame();
+  for (auto _ : state) {
+    frame.DropFrameBitmap();
+    benchmark::DoNotOptimize(frame.RenderFrame());
+  }
+}
+
+void BM_CopyIndices(benchmark::State& state) {
+  tessel::TGIFSubImage& frame = PhotoFrame();
+  std::vector<uint8_t> copy(frame.PixelCount());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), frame.Pixels(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_Tessel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Giflib)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyIndices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -225,6 +258,13 @@ int main(int argc, char** argv) {
     const double ratio = ours->second / theirs->second;
     std::printf("  %-12s %7zu bytes  %6.2f  (%s)\n", Kinds()[i].name, Kinds()[i].gif.size(), ratio,
                 ratio <= 0.6 ? "met" : "missed");
+  }
+  const auto render = reporter.times.find("BM_RenderFrame/real_time");
+  const auto copy = reporter.times.find("BM_CopyIndices/real_time");
+  if (render != reporter.times.end() && copy != reporter.times.end()) {
+    const double ratio = render->second / copy->second;
+    std::printf("\nRenderFrame time / index copy time (target at most 2): %.2f  (%s)\n", ratio,
+                ratio <= 2 ? "met" : "missed");
   }
   benchmark::Shutdown();
   return 0;
