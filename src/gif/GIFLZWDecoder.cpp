@@ -34,7 +34,7 @@ struct ImageData {
   bool terminatorSeen = false;
 };
 
-// Reads the stream in large chunks and, when done, puts it back right after what was consumed.
+// Reads the stream in chunks and, when done, puts it back right after what was consumed.
 class ChunkReader {
  public:
   explicit ChunkReader(TStream& stream)
@@ -68,15 +68,17 @@ class ChunkReader {
   }
 
  private:
+  // Chunks start small, for the many small frames of animations, and grow for large ones.
   bool Fill() {
-    buffer_.resize(kChunk);
+    buffer_.resize(buffer_.empty() ? kFirstChunk : std::min(buffer_.size() * 2, kLargestChunk));
     const int64_t read = stream_.Read(buffer_);
     pos_ = 0;
     end_ = read > 0 ? static_cast<size_t>(read) : 0;
     return end_ > 0;
   }
 
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kFirstChunk = 4096;
+  static constexpr size_t kLargestChunk = 1024 * 1024;
   TStream& stream_;
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0;
