@@ -71,11 +71,18 @@ void TGIFHeader::SaveToStream(TStream& stream) {
       'G', 'I', 'F', '8', version >= Version89a ? uint8_t{'9'} : uint8_t{'7'}, 'a'};
   PutLE16(bytes, ScreenDescriptor.ScreenWidth);
   PutLE16(bytes, ScreenDescriptor.ScreenHeight);
-  bytes.push_back(ScreenDescriptor.ScreenFlags);
+  // The flags follow the colour maps; the size code must describe the global table written.
+  uint8_t flags = ScreenDescriptor.ScreenFlags;
+  if (ownerImage_) {
+    flags = ownerImage_->ComputeScreenFlags() & 0xF8;
+    if (globalColors_.EntryCount() > 0)
+      flags |= static_cast<uint8_t>((globalColors_.PixelBits() - 1) & 7);
+  }
+  bytes.push_back(flags);
   bytes.push_back(ScreenDescriptor.BackgroundIndex);
   bytes.push_back(ScreenDescriptor.AspectCode);
   stream.WriteBuffer(bytes);
-  if (ScreenDescriptor.ScreenFlags & 0x80) globalColors_.WriteEntries(stream);
+  if (flags & 0x80) globalColors_.WriteEntries(stream);
 }
 
 void TGIFTrailer::SaveToStream(TStream& stream) {

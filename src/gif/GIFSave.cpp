@@ -55,15 +55,7 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
 }
 
 void TGIFPicture::SaveStream(TStream& stream) {
-  TGIFHeader& header = *fileHeader_;
-  const TGIFScreenDescriptor stored = header.ScreenDescriptor;
-  // The size code must describe the global table actually written.
-  uint8_t flags = ComputeScreenFlags() & 0xF8;
-  if (header.GlobalColors().EntryCount() > 0)
-    flags |= static_cast<uint8_t>((header.GlobalColors().PixelBits() - 1) & 7);
-  header.ScreenDescriptor.ScreenFlags = flags;
-  header.SaveToStream(stream);
-  header.ScreenDescriptor = stored;
+  fileHeader_->SaveToStream(stream);
   frameList_->SaveToStream(stream);
   TGIFTrailer(this).SaveToStream(stream);
 }
