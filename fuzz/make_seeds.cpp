@@ -1,6 +1,7 @@
-// Writes the fuzzers' seed corpora: small bitmap, icon and PNG files in every layout the loaders
-// read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp, DIRECTORY/ico and DIRECTORY/png;
-// the PNG seeds also hold the PNG suite, copied there from tests/data/pngsuite).
+// Writes the fuzzers' seed corpora: small bitmap, icon, PNG and GIF files in every layout the
+// loaders read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp, DIRECTORY/ico,
+// DIRECTORY/png and DIRECTORY/gif; the PNG seeds also hold the PNG suite, copied there from
+// tests/data/pngsuite).
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/BmpWriter.h"
+#include "support/GifMaker.h"
 #include "support/IcoWriter.h"
 #include "support/PngBuilder.h"
 
@@ -145,6 +147,50 @@ void WritePngs(const std::filesystem::path& directory) {
        Png(Ihdr(6, 6, 16, 0, 1), AllFiltersAdam7(6, 6, 16, 7), {{"gAMA", {0, 0, 0xB1, 0x8F}}}, 3));
 }
 
+void WriteGifs(const std::filesystem::path& directory) {
+  const std::vector<uint8_t> indices = TestIndices(11, 7, 16, 2, 1);
+  Save(directory / "still.gif",
+       MakeGif({11,
+                7,
+                TestColors(16),
+                0,
+                -1,
+                {{0, 0, 11, 7, false, {}, indices, false, 0, 0, -1, {}}}}));
+  Save(
+      directory / "interlaced_local.gif",
+      MakeGif(
+          {11, 7, {}, 0, -1, {{0, 0, 11, 7, true, TestColors(16), indices, false, 0, 0, -1, {}}}}));
+  GifFrame transparent{2,    1, 5, 4, false,           {}, TestIndices(5, 4, 4, 1, 2),
+                       true, 2, 9, 3, {"seed comment"}};
+  GifFrame whole{0, 0, 11, 7, false, TestColors(2), TestIndices(11, 7, 2, 3, 3), true, 3, 4, 0, {}};
+  Save(directory / "animated.gif", MakeGif({11, 7, TestColors(4), 1, 0, {transparent, whole}}));
+  Save(directory / "two_colours.gif",
+       MakeGif({9,
+                3,
+                TestColors(2),
+                0,
+                5,
+                {{0, 0, 9, 3, false, {}, TestIndices(9, 3, 2), false, 0, 0, -1, {}}}}));
+  // Hand-made: small code size, sub-blocks of 1 byte, codes past a full table, a text extension.
+  const std::vector<uint8_t> values = TestIndices(40, 30, 4, 1, 4);
+  Save(directory / "full_table.gif",
+       GifBuilder()
+           .Header(40, 30, TestColors(4))
+           .Image(40, 30, values, {.codeSize = 2, .subBlockSize = 1, .clearWhenFull = false})
+           .Trailer()
+           .Data());
+  Save(directory / "text_and_application.gif",
+       GifBuilder()
+           .Header(6, 5, TestColors(8))
+           .Application("ANIMEXTS1.0", {{1, 3, 0}})
+           .GraphicControl(0x05, 20, 7)
+           .Bytes(std::vector<uint8_t>{0x21, 0x01, 12, 0, 0, 0, 0,   6,   0,   5,
+                                       0,    1,    1,  1, 0, 3, 'a', 'b', 'c', 0})
+           .Image(6, 5, TestIndices(6, 5, 8), {.codeSize = 3})
+           .Comment({"end"})
+           .Data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,8 +202,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root / "bmp");
   std::filesystem::create_directories(root / "ico");
   std::filesystem::create_directories(root / "png");
+  std::filesystem::create_directories(root / "gif");
   WriteBitmaps(root / "bmp");
   WriteIcons(root / "ico");
+  WriteGifs(root / "gif");
   WritePngs(root / "png");
   return 0;
 }

@@ -10,8 +10,10 @@
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
 #include "gif/ModelPictures.h"
+#include "support/GifMaker.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
+#include "tessel/runtime/MemoryStream.h"
 
 namespace tessel::test {
 namespace {
@@ -179,6 +181,22 @@ TEST(FrameBitmapTest, DitheredFramesUseTheCubeAndKeepTransparentPixelsOutOfTheEr
       }
     }
     ditherer.AdvanceRow();
+  }
+}
+
+// The largest frame a file can describe (65535 x 65535) is more than any bitmap can hold: the
+// load refuses it instead of reserving 4 GiB, and keeps the frames before it.
+TEST(FrameBitmapTest, FrameLargerThanAnyBitmapIsRefusedAtLoad) {
+  const std::vector<uint8_t> values = TestIndices(4, 4, 4);
+  for (const int side : {65535, 46341}) {
+    GifBuilder gif;
+    gif.Header(side, side, TestColors(4)).Image(4, 4, values).Descriptor(0, 0, side, side);
+    gif.Bytes(LzwData(values, {.codeSize = 2})).Trailer();
+    TMemoryStream stream(gif.Data());
+    TGIFPicture image;
+    EXPECT_THROW(image.LoadStream(stream), EOutOfMemory) << side;
+    EXPECT_EQ(image.FrameList().Count(), 1) << side;
+    EXPECT_EQ(stream.Position(), 0);
   }
 }
 

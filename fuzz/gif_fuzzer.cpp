@@ -1,0 +1,79 @@
+// GIF files from arbitrary bytes: whatever TGIFPicture::LoadStream makes of them (also after it
+// fails part way) must be safe to draw still, tiled and through the frames' masks, to dither,
+// and to turn into its snapshot as DrawGraphic does.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gif/GIFPicture.h"
+#include "tessel/Tessel.h"
+#include "tessel/graphics/Bitmap.h"
+#include "tessel/runtime/Exception.h"
+#include "tessel/runtime/MemoryStream.h"
+
+namespace {
+
+// Drawing is refused by the picture's own rules (no colour table, sizes the platform will not
+// allocate); those refusals are exceptions and fine.
+template <typename Action>
+void Try(Action action) {
+  try {
+    action();
+  } catch (const tessel::Exception&) {
+  }
+}
+
+// Drawing costs in proportion to the picture's own size, which a few bytes can make huge (a
+// 40000 x 40000 frame is legal and takes seconds to dither); the drawing steps are for pictures
+// whose screen and frames stay within this many pixels. Loading has no such limit.
+constexpr uint64_t kDrawingBudget = uint64_t{1} << 22;
+
+bool WithinBudget(tessel::TGIFPicture& gif) {
+  if (uint64_t(gif.WidthOf()) * uint64_t(gif.HeightOf()) > kDrawingBudget) return false;
+  for (int32_t i = 0; i < gif.FrameList().Count(); ++i) {
+    const tessel::TGIFImageDescriptor& d = gif.FrameList().FrameAt(i).Descriptor;
+    if (uint64_t{d.ImageWidth} * d.ImageHeight > kDrawingBudget) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!tessel::LibraryStarted()) tessel::LibraryStartup();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tessel::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
+  auto gif = std::make_unique<tessel::TGIFPicture>();
+  Try([&] { gif->LoadStream(stream); });
+  if (gif->IsEmpty() || !WithinBudget(*gif)) return 0;
+
+  tessel::TBitmap surface;
+  surface.SetPixelFormat(tessel::TPixelFormat::pf32bit);
+  surface.SetSize(16, 12);
+  // The last frame still and through its mask, then tiled and dithered.
+  tessel::TGIFSubImage& last = gif->FrameList().FrameAt(gif->FrameList().Count() - 1);
+  gif->PaintOptions = tessel::dpTransparent;
+  gif->StillFrame = gif->FrameList().Count() - 1;
+  Try([&] { gif->Render(surface.Canvas(), {1, 1, 15, 11}); });
+  gif->PaintOptions = tessel::dpTransparent | tessel::dpTile | tessel::dpDither;
+  last.DropFrameBitmap();
+  last.DropFrameMask();
+  Try([&] { gif->Render(surface.Canvas(), {-3, 2, 12, 9}); });
+
+  // What DrawGraphic does: the snapshot, its corner colour transparent, once the picture is gone.
+  Try([&] {
+    tessel::TBitmap bitmap;
+    bitmap.CopyFrom(gif.get());
+    gif.reset();
+    if (bitmap.IsEmpty()) return;
+    bitmap.SetTransparent(true);
+    bitmap.SetTransparentColor(bitmap.Canvas().Pixel(0, 0));
+    surface.Canvas().StretchDraw({0, 0, 16, 12}, &bitmap);
+  });
+  return 0;
+}
