@@ -88,8 +88,7 @@ TEST(GIFOracle, FilesWrittenByGiflibDecodeAlike) {
   }
 }
 
-// Every code size, sub-blocks of every length, full tables kept without a clear code, data
-// without a leading clear code.
+// Every code size, full tables kept without a clear code, data without a leading clear code.
 TEST(GIFOracle, HandCodedDataDecodesAlike) {
   struct Case {
     int colorBits;
@@ -100,8 +99,6 @@ TEST(GIFOracle, HandCodedDataDecodesAlike) {
   for (int size = 2; size <= 8; ++size) cases.push_back({size, {.codeSize = size}, 2});
   cases.push_back({1, {.codeSize = 2}, 1});
   cases.push_back({4, {.codeSize = 5}, 1});
-  for (int block = 1; block <= 255; block += block < 12 ? 1 : 17)
-    cases.push_back({8, {.codeSize = 8, .subBlockSize = block}, 3});
   cases.push_back({8, {.codeSize = 8, .clearWhenFull = false}, 1});
   cases.push_back({2, {.codeSize = 2, .clearWhenFull = false}, 1});
   cases.push_back({8, {.codeSize = 8, .clearWhenFull = false, .clearFirst = false}, 5});
@@ -122,9 +119,30 @@ TEST(GIFOracle, HandCodedDataDecodesAlike) {
     ASSERT_EQ(load.picture->FrameList().Count(), 1);
     EXPECT_TRUE(FramePixels(load.picture->FrameList().FrameAt(0)) == indices);
     const std::vector<GiflibFrame> giflib = DecodeWithGiflib(builder.Data());
-    if (!giflib.empty()) {
-      EXPECT_TRUE(giflib[0].indices == indices) << "giflib disagrees";
-    }
+    ASSERT_EQ(giflib.size(), 1u);
+    EXPECT_TRUE(giflib[0].indices == indices) << "giflib disagrees";
+  }
+}
+
+// The same codes cut into sub-blocks of every length from 1 to 255 bytes.
+TEST(GIFOracle, EverySubBlockLengthDecodesAlike) {
+  constexpr int kWidth = 101;
+  constexpr int kHeight = 53;
+  const std::vector<uint8_t> indices = TestIndices(kWidth, kHeight, 256, 3, 42);
+  const std::vector<uint8_t> codes = LzwCodes(indices, {});
+  for (int size = 1; size <= 255; ++size) {
+    SCOPED_TRACE(size);
+    GifBuilder builder;
+    builder.Header(kWidth, kHeight, TestColors(256)).Descriptor(0, 0, kWidth, kHeight);
+    builder.Byte(8).Bytes(SubBlocks(codes, size)).Trailer();
+    const GifLoad load = LoadGif(builder.Data());
+    ASSERT_EQ(load.error, "");
+    EXPECT_TRUE(load.warnings.empty());
+    EXPECT_TRUE(FramePixels(load.picture->FrameList().FrameAt(0)) == indices);
+    EXPECT_EQ(load.endPosition, static_cast<int64_t>(builder.Data().size()));
+    const std::vector<GiflibFrame> giflib = DecodeWithGiflib(builder.Data());
+    ASSERT_EQ(giflib.size(), 1u);
+    EXPECT_TRUE(giflib[0].indices == indices) << "giflib disagrees";
   }
 }
 
