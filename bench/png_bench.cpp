@@ -277,9 +277,13 @@ void BM_Inflate(benchmark::State& state, size_t kind) {
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    // The fastest repetition: slower ones measure what else the machine was doing.
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      const double time = run.GetAdjustedCPUTime();
+      if (!times.contains(name) || time < times[name]) times[name] = time;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -294,7 +298,9 @@ int main(int argc, char** argv) {
          {std::pair{"Tessel", &BM_Tessel}, std::pair{"libpng", &BM_Libpng},
           std::pair{"libspng", &BM_Libspng}, std::pair{"inflate", &BM_Inflate}}) {
       benchmark::RegisterBenchmark((name + "/" + decoder).c_str(), function, k)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(false);
     }
   }
   benchmark::Initialize(&argc, argv);

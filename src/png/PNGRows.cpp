@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessel {
 
 namespace {
@@ -16,8 +20,24 @@ void UnfilterSub(uint8_t* row, const uint8_t*, size_t length) {
   for (size_t i = Bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - Bpp]);
 }
 
+// One-byte pixels form a single chain from left to right: the left byte stays in a register
+// instead of coming back through the store just made.
+template <>
+void UnfilterSub<1>(uint8_t* row, const uint8_t*, size_t length) {
+  uint8_t a = 0;
+  for (size_t i = 0; i < length; ++i) row[i] = a = static_cast<uint8_t>(row[i] + a);
+}
+
 void UnfilterUp(uint8_t* row, const uint8_t* prev, size_t length) {
-  for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= length; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+  }
+#endif
+  for (; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
 }
 
 template <size_t Bpp>
@@ -28,12 +48,26 @@ void UnfilterAverage(uint8_t* row, const uint8_t* prev, size_t length) {
     row[i] = static_cast<uint8_t>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
 }
 
-inline uint8_t Paeth(int a, int b, int c) {
-  const int pa = std::abs(b - c);
+template <>
+void UnfilterAverage<1>(uint8_t* row, const uint8_t* prev, size_t length) {
+  unsigned a = 0;
+  for (size_t i = 0; i < length; ++i) {
+    a = (row[i] + ((a + prev[i]) >> 1)) & 0xFF;
+    row[i] = static_cast<uint8_t>(a);
+  }
+}
+
+// The predictor nearest to left + up - upper left; ties prefer left, then up. Written so that
+// the choice compiles to conditional moves: photo data would make branches guess wrong.
+inline int Paeth(int a, int b, int c) {
+  int pa = std::abs(b - c);
   const int pb = std::abs(a - c);
   const int pc = std::abs(a + b - 2 * c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  return static_cast<uint8_t>(pb <= pc ? b : c);
+  if (pb < pa) {
+    pa = pb;
+    a = b;
+  }
+  return pc < pa ? c : a;
 }
 
 template <size_t Bpp>
@@ -45,6 +79,107 @@ void UnfilterPaeth(uint8_t* row, const uint8_t* prev, size_t length) {
     row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
 }
 
+template <>
+void UnfilterPaeth<1>(uint8_t* row, const uint8_t* prev, size_t length) {
+  int a = 0;
+  int c = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const int b = prev[i];
+    a = (row[i] + Paeth(a, b, c)) & 0xFF;
+    row[i] = static_cast<uint8_t>(a);
+    c = b;
+  }
+}
+
+#if defined(__SSE2__)
+// Three- and four-byte pixels: one pixel a step in a vector register, the whole pixel at once.
+
+// Three-byte pixels are put together in registers: bytes copied through memory into a wider
+// load would stall on store forwarding.
+template <size_t Bpp>
+__m128i LoadPixel(const uint8_t* p) {
+  uint32_t v;
+  if constexpr (Bpp == 4) {
+    std::memcpy(&v, p, 4);
+  } else {
+    uint16_t low;
+    std::memcpy(&low, p, 2);
+    v = low | static_cast<uint32_t>(p[2]) << 16;
+  }
+  return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+
+template <size_t Bpp>
+void StorePixel(uint8_t* p, __m128i v) {
+  const auto x = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+  if constexpr (Bpp == 4) {
+    std::memcpy(p, &x, 4);
+  } else {
+    const auto low = static_cast<uint16_t>(x);
+    std::memcpy(p, &low, 2);
+    p[2] = static_cast<uint8_t>(x >> 16);
+  }
+}
+
+template <size_t Bpp>
+void UnfilterSubPixels(uint8_t* row, const uint8_t*, size_t length) {
+  __m128i a = _mm_setzero_si128();
+  for (size_t i = 0; i + Bpp <= length; i += Bpp) {
+    a = _mm_add_epi8(LoadPixel<Bpp>(row + i), a);
+    StorePixel<Bpp>(row + i, a);
+  }
+}
+
+template <size_t Bpp>
+void UnfilterAveragePixels(uint8_t* row, const uint8_t* prev, size_t length) {
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i a = _mm_setzero_si128();
+  for (size_t i = 0; i + Bpp <= length; i += Bpp) {
+    const __m128i b = LoadPixel<Bpp>(prev + i);
+    // The rounding-up average less the rounded-up half bit is the truncating one.
+    const __m128i average =
+        _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+    a = _mm_add_epi8(LoadPixel<Bpp>(row + i), average);
+    StorePixel<Bpp>(row + i, a);
+  }
+}
+
+inline __m128i Select(__m128i condition, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(condition, yes), _mm_andnot_si128(condition, no));
+}
+
+inline __m128i Abs16(__m128i x) {
+  return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+template <size_t Bpp>
+void UnfilterPaethPixels(uint8_t* row, const uint8_t* prev, size_t length) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero;  // left, upper left: 16-bit lanes
+  __m128i c = zero;
+  for (size_t i = 0; i + Bpp <= length; i += Bpp) {
+    const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prev + i), zero);
+    const __m128i towardUp = _mm_sub_epi16(b, c);
+    const __m128i towardLeft = _mm_sub_epi16(a, c);
+    const __m128i pa = Abs16(towardUp);
+    const __m128i pb = Abs16(towardLeft);
+    const __m128i pc = Abs16(_mm_add_epi16(towardUp, towardLeft));
+    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+    const __m128i predictor =
+        Select(_mm_cmpeq_epi16(smallest, pa), a, Select(_mm_cmpeq_epi16(smallest, pb), b, c));
+    const __m128i x = _mm_add_epi8(LoadPixel<Bpp>(row + i), _mm_packus_epi16(predictor, zero));
+    StorePixel<Bpp>(row + i, x);
+    a = _mm_unpacklo_epi8(x, zero);
+    c = b;
+  }
+}
+
+template <size_t Bpp>
+constexpr std::array<UnfilterFunction, kFilterTypes> kUnfilterPixels = {
+    &UnfilterNone, &UnfilterSubPixels<Bpp>, &UnfilterUp, &UnfilterAveragePixels<Bpp>,
+    &UnfilterPaethPixels<Bpp>};
+#endif
+
 template <size_t Bpp>
 constexpr std::array<UnfilterFunction, kFilterTypes> kUnfilter = {
     &UnfilterNone, &UnfilterSub<Bpp>, &UnfilterUp, &UnfilterAverage<Bpp>, &UnfilterPaeth<Bpp>};
@@ -55,10 +190,17 @@ std::array<UnfilterFunction, kFilterTypes> UnfilterFor(int32_t dataBits) {
       return kUnfilter<1>;
     case 2:
       return kUnfilter<2>;
+#if defined(__SSE2__)
+    case 3:
+      return kUnfilterPixels<3>;
+    case 4:
+      return kUnfilterPixels<4>;
+#else
     case 3:
       return kUnfilter<3>;
     case 4:
       return kUnfilter<4>;
+#endif
     case 6:
       return kUnfilter<6>;
     default:
@@ -90,6 +232,7 @@ void GreyAlpha(const uint8_t* src, uint8_t* out, uint8_t* mask, int32_t width) {
   }
 }
 
+// Sixteen-bit samples: the high byte of each.
 template <int SampleBytes>
 void Rgb(const uint8_t* src, uint8_t* out, uint8_t*, int32_t width) {
   for (int32_t i = 0; i < width; ++i) {
@@ -109,6 +252,41 @@ void Rgba(const uint8_t* src, uint8_t* out, uint8_t* mask, int32_t width) {
     out[3 * i + 2] = p[0];
     mask[i] = static_cast<uint8_t>(255 - p[3 * SampleBytes]);
   }
+}
+
+// Eight-bit samples a word at a time: a byte swap turns R G B (A) into (A) B G R. Each store
+// writes a fourth byte that the next pixel's store overwrites, so the last pixel is done apart.
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void Store32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
+
+template <>
+void Rgb<1>(const uint8_t* src, uint8_t* out, uint8_t*, int32_t width) {
+  int32_t i = 0;
+  for (; i + 1 < width; ++i) Store32(out + 3 * i, __builtin_bswap32(Load32(src + 3 * i)) >> 8);
+  out[3 * i] = src[3 * i + 2];
+  out[3 * i + 1] = src[3 * i + 1];
+  out[3 * i + 2] = src[3 * i];
+}
+
+template <>
+void Rgba<1>(const uint8_t* src, uint8_t* out, uint8_t* mask, int32_t width) {
+  int32_t i = 0;
+  for (; i + 1 < width; ++i) {
+    const uint32_t rgba = Load32(src + 4 * i);
+    Store32(out + 3 * i, __builtin_bswap32(rgba) >> 8);
+    mask[i] = static_cast<uint8_t>(~(rgba >> 24));
+  }
+  out[3 * i] = src[4 * i + 2];
+  out[3 * i + 1] = src[4 * i + 1];
+  out[3 * i + 2] = src[4 * i];
+  mask[i] = static_cast<uint8_t>(255 - src[4 * i + 3]);
 }
 
 // Placement of pass rows.
