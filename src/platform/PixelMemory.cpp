@@ -33,7 +33,8 @@ PixelBlock AcquirePixels(size_t bytes, bool zeroed) {
     if (kept.block.memory && kept.block.bytes >= bytes && kept.block.bytes / 2 <= bytes)
       return std::exchange(kept.block, {});
   }
-  return {static_cast<uint8_t*>(std::calloc(bytes, 1)), bytes};
+  // Memory its maker overwrites need not be cleared first.
+  return {static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes)), bytes};
 }
 
 void ReleasePixels(PixelBlock block) {

@@ -307,12 +307,21 @@ void Place4(const uint8_t* src, uint8_t* line, int32_t start, int32_t step, int3
   }
 }
 
+// The last pass fills every pixel of its rows: a plain copy.
 void Place8(const uint8_t* src, uint8_t* line, int32_t start, int32_t step, int32_t count) {
+  if (step == 1) {
+    std::memcpy(line + start, src, static_cast<size_t>(count));
+    return;
+  }
   for (int32_t k = 0, x = start; k < count; ++k, x += step) line[x] = src[k];
 }
 
 void Place24(const uint8_t* src, uint8_t* line, int32_t start, int32_t step, int32_t count) {
   // Start and step count bytes: three per pixel.
+  if (step == 3) {
+    std::memcpy(line + start, src, 3 * static_cast<size_t>(count));
+    return;
+  }
   for (int32_t k = 0, x = start; k < count; ++k, x += step) std::memcpy(line + x, src + 3 * k, 3);
 }
 
