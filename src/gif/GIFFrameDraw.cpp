@@ -8,6 +8,7 @@
 #include "gif/GIFPicture.h"
 #include "gif/GIFSubImage.h"
 #include "gif/MaskedStretchBlit.h"
+#include "gif/TileCells.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/runtime/Exception.h"
@@ -20,11 +21,6 @@ namespace {
 // extent (a step of 0 would never leave the first cell).
 int32_t TileStep(int32_t screen, int32_t frameReach) {
   return screen > 0 ? screen : frameReach;
-}
-
-// Rectangle arithmetic runs in 64 bits and is kept to the coordinate range.
-int32_t Coordinate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -67,14 +63,11 @@ void TGIFSubImage::StretchFrame(TCanvas& canvas, const platform::RECT& rect, boo
       draw(rect);
       return;
     }
-    const int32_t stepX = TileStep(OwnerImage()->WidthOf(), Descriptor.ImageLeft + width);
-    const int32_t stepY = TileStep(OwnerImage()->HeightOf(), Descriptor.ImageTop + height);
-    for (int64_t x = int64_t{rect.left} + Descriptor.ImageLeft; x < rect.right; x += stepX) {
-      for (int64_t y = int64_t{rect.top} + Descriptor.ImageTop; y < rect.bottom; y += stepY) {
-        draw(platform::RECT{Coordinate(x), Coordinate(y), Coordinate(x + width),
-                            Coordinate(y + height)});
-      }
-    }
+    ForEachTile(int64_t{rect.left} + Descriptor.ImageLeft, int64_t{rect.top} + Descriptor.ImageTop,
+                rect.right, rect.bottom, width, height,
+                TileStep(OwnerImage()->WidthOf(), Descriptor.ImageLeft + width),
+                TileStep(OwnerImage()->HeightOf(), Descriptor.ImageTop + height),
+                VisibleArea(canvas), draw);
   };
 
   if (!masked) {

@@ -8,6 +8,7 @@
 #include "gif/Dither.h"
 #include "gif/GIFException.h"
 #include "gif/GIFPicture.h"
+#include "gif/TileCells.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Canvas.h"
 
@@ -84,15 +85,9 @@ void TGIFPicture::TileInto(TCanvas& canvas, const platform::RECT& rect, TBitmap*
     canvas.StretchDraw(rect, bitmap);
     return;
   }
-  for (int64_t x = rect.left; x < rect.right; x += width) {
-    for (int64_t y = rect.top; y < rect.bottom; y += height) {
-      const auto left = static_cast<int32_t>(x);
-      const auto top = static_cast<int32_t>(y);
-      canvas.StretchDraw({left, top, static_cast<int32_t>(std::min<int64_t>(x + width, INT32_MAX)),
-                          static_cast<int32_t>(std::min<int64_t>(y + height, INT32_MAX))},
-                         bitmap);
-    }
-  }
+  ForEachTile(rect.left, rect.top, rect.right, rect.bottom, width, height, width, height,
+              VisibleArea(canvas),
+              [&](const platform::RECT& cell) { canvas.StretchDraw(cell, bitmap); });
 }
 
 TBitmap* TGIFPicture::SnapshotBitmap() {

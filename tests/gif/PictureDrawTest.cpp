@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "gif/GIFException.h"
+#include "gif/GifLoading.h"
 #include "gif/MaskedStretchBlit.h"
 #include "gif/ModelPictures.h"
 #include "support/Surface.h"
@@ -112,12 +114,59 @@ TEST(PictureDrawTest, TilesAreDrawnWholeAtTheLogicalScreensSize) {
   image.PaintOptions = dpTile;
   const FrameSpec spec{0, 0, RandomIndexed(10, 10, 9, 11)};
   AddFrame(image, spec);
-  Surface surface(30, 30);
-  image.Render(surface.Canvas(), {0, 0, 25, 25});
-  Colors expected;
-  for (int32_t y = 0; y < 30; ++y)
-    for (int32_t x = 0; x < 30; ++x) expected.push_back(FrameColor(spec, x % 10, y % 10));
-  EXPECT_TRUE(SameColors(surface.Pixels(), expected, 30));
+  // Starting far outside the surface changes nothing but the phase.
+  for (const auto& [rect, dx, dy] :
+       {std::tuple{RECT{0, 0, 25, 25}, 0, 0}, std::tuple{RECT{-1000003, -997, 25, 25}, 3, 7}}) {
+    Surface surface(30, 30);
+    image.Render(surface.Canvas(), rect);
+    Colors expected;
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 30; ++x) {
+        // Cells start left of and above the rectangle's far edges.
+        const bool drawn = x - (x + dx) % 10 < 25 && y - (y + dy) % 10 < 25;
+        expected.push_back(drawn ? FrameColor(spec, (x + dx) % 10, (y + dy) % 10)
+                                 : Surface::Background(x, y));
+      }
+    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 30)) << rect.left;
+  }
+}
+
+// A file may give its logical screen no size while its frame has one: tiling then steps by the
+// frame's own reach instead of never leaving the first cell, and the snapshot is empty.
+TEST(PictureDrawTest, ScreenWithoutSizeStillTilesAndCopiesNothing) {
+  const std::vector<uint8_t> values = TestIndices(4, 3, 4);
+  GifLoad load =
+      LoadGif(GifBuilder().Header(0, 0, TestColors(4)).Image(4, 3, values).Trailer().Data());
+  ASSERT_EQ(load.error, "");
+  TGIFPicture& image = *load.picture;
+  ASSERT_EQ(image.WidthOf(), 0);
+  image.PaintOptions = dpTile;
+  Surface surface(10, 7);
+  image.Render(surface.Canvas(), {0, 0, 10, 7});
+  const std::vector<Rgba> colors = TestColors(4);
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 10; ++x) {
+      const Rgba& c = colors[values[static_cast<size_t>(y % 3) * 4 + x % 4]];
+      EXPECT_EQ(surface.Pixel(x, y), platform::RGB(c.r, c.g, c.b)) << x << "," << y;
+    }
+  TBitmap copy;
+  copy.CopyFrom(&image);
+  EXPECT_TRUE(copy.IsEmpty());
+}
+
+// Rectangles at the ends of the coordinate range draw what falls on the surface and nothing
+// overflows (the sanitizer build checks the arithmetic).
+TEST(PictureDrawTest, RectanglesAtTheCoordinateLimitsAreSafe) {
+  for (const TGIFPaintOptions options : {TGIFPaintOptions{0}, dpTile, dpTransparent}) {
+    TGIFPicture image;
+    image.PaintOptions = options;
+    AddFrame(image, {1, 1, RandomIndexed(3, 3, 4, 1), true, 2});
+    Surface surface(4, 4);
+    for (const RECT& rect : {RECT{INT32_MAX - 5, 0, INT32_MAX, 4}, RECT{INT32_MIN, INT32_MIN, 4, 4},
+                             RECT{-3, -3, INT32_MAX, INT32_MAX}}) {
+      EXPECT_NO_THROW(image.Render(surface.Canvas(), rect));
+    }
+  }
 }
 
 TEST(PictureDrawTest, SnapshotIsFrameZeroOverWhiteWithTransparentPixelsInTheirColour) {
@@ -204,6 +253,7 @@ TEST(PictureDrawTest, SizeBelowAFramesEdgeIsRefusedAndANewSizeDropsTheSnapshot) 
     }
   }
   EXPECT_THROW(image.ResizeHeight(5), GIFException);
+  EXPECT_THROW(image.ResizeWidth(65536), GIFException);
   EXPECT_EQ(image.WidthOf(), 7);
   EXPECT_EQ(image.HeightOf(), 6);
 
