@@ -28,7 +28,7 @@ void Try(Action action) {
 // Drawing costs in proportion to the picture's own size, which a few bytes can make huge (a
 // 40000 x 40000 frame is legal and takes seconds to dither); the drawing steps are for pictures
 // whose screen and frames stay within this many pixels. Loading has no such limit.
-constexpr uint64_t kDrawingBudget = uint64_t{1} << 22;
+constexpr uint64_t kDrawingBudget = uint64_t{1} << 20;
 
 bool WithinBudget(tessel::TGIFPicture& gif) {
   if (uint64_t(gif.WidthOf()) * uint64_t(gif.HeightOf()) > kDrawingBudget) return false;

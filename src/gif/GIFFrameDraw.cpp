@@ -1,7 +1,6 @@
 // Drawing one frame: at its place within a rectangle that stands for the logical screen, or into a
 // rectangle of its own, stretched or tiled, through its mask or opaque.
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 

@@ -1,7 +1,6 @@
 // Drawing a GIF picture as a TGraphic: still frames, the logical-screen snapshot that copies into
 // bitmaps, tiling, the picture's palette and its size.
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
