@@ -1,6 +1,7 @@
 // Copying pictures into a GIF picture, adding frames, and the clipboard.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -50,6 +51,8 @@ std::unique_ptr<TGIFSubImage> ImportGraphic(TGIFPicture& image, TGraphic& graphi
   TBitmap bitmap;
   bitmap.CopyFrom(&graphic);
   if (bitmap.IsEmpty()) CannotImport(graphic);
+  // A GIF frame measures at most 65535 pixels a side.
+  if (bitmap.WidthOf() > UINT16_MAX || bitmap.HeightOf() > UINT16_MAX) CannotImport(graphic);
   const std::unique_ptr<platform::Bitmap> pixels =
       ConvertSurface(*bitmap.HandleOf(), TPixelFormat::pf32bit);
   if (!pixels) OutOfResources();

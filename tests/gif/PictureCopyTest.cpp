@@ -112,6 +112,10 @@ TEST(PictureCopyTest, BitmapsOfAtMost256ColoursBecomeOneFrame) {
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "TBitmap を TGIFPicture に代入することはできません");
   }
+  TBitmap wide;
+  wide.SetPixelFormat(TPixelFormat::pf1bit);
+  wide.SetSize(70000, 1);
+  EXPECT_THROW(gif.CopyFrom(&wide), EConvertError);
   gif.CopyFrom(&gif);
   gif.CopyFrom(nullptr);
   EXPECT_TRUE(gif.IsEmpty());
