@@ -26,7 +26,6 @@ class TKAUCustomGraphicReadStream : public TKAUCustomReadStream {
 
   // The table, made on first request (contents undefined until filled).
   TPaletteTable& PaletteTable();
-  bool HasPaletteTable() const { return paletteTable_ != nullptr; }
 
   std::string Comment;
   int32_t ImageWidth = 0;

@@ -223,6 +223,27 @@ TEST(PngChunks, AncillaryValuesAreKept) {
   EXPECT_EQ(png.Comment, "");
 }
 
+TEST(PngChunks, LateChunksAreReadWithTheHeadersDepth) {
+  // bKGD may follow the image data, when the bit count already says 24 for truecolour: its
+  // samples are still 8-bit ones.
+  std::vector<PngChunk> chunks = ParseChunks(SimplePng(Ihdr(1, 1, 8, 2), {{0, 0, 0}}));
+  chunks.insert(chunks.end() - 1, {"bKGD", {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}});
+  TKAUPNG png;
+  LoadPng(png, BuildPng(chunks));
+  EXPECT_EQ(png.BitCount, 24);
+  EXPECT_EQ(png.BackgroundColor, 0xBC7834);
+}
+
+TEST(PngChunks, TextLongerThanTheFileEndsTheWalkWithoutError) {
+  std::vector<uint8_t> file = SimplePng(Ihdr(1, 1, 8, 0), {{1}}, {{"tEXt", {'C', 0, 'x'}}});
+  // The tEXt length field, just after the signature and the 25-byte header chunk.
+  file[33] = 0x7F;
+  file[34] = 0xFF;
+  TKAUPNG png;
+  EXPECT_NO_THROW(LoadPng(png, file));
+  EXPECT_TRUE(png.IsEmpty());
+}
+
 TEST(PngChunks, WrongChecksumsLoadLikeRightOnes) {
   std::vector<PngChunk> chunks = ParseChunks(SimplePng(Ihdr(2, 2, 8, 0), kGreyRows));
   for (PngChunk& chunk : chunks) chunk.badCrc = true;
