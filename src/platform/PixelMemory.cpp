@@ -10,7 +10,7 @@ namespace {
 
 // Blocks worth keeping: big enough that fresh pages cost more than the lock, small enough that
 // holding one unused costs the process little.
-constexpr size_t kSmallestKept = size_t{8} << 20;
+constexpr size_t kSmallestKept = size_t{1} << 20;
 constexpr size_t kLargestKept = size_t{128} << 20;
 
 struct KeptBlock {
