@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "png/KAUStream.h"
 #include "png/PngPixels.h"
+#include "support/LibPng.h"
 #include "support/PngBuilder.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/Exception.h"
@@ -174,6 +177,24 @@ TEST(PngReadStream, CloseLeavesTheSourceAfterWhatWasConsumed) {
   EXPECT_THROW(reader.Open(plain, 20), EReadError);
   TMemoryStream memory(Counting(10));
   EXPECT_THROW(reader.Open(memory, 20), EReadError);
+}
+
+TEST(PngReadStream, PictureLargerThanTheWindowReadsTheSameThroughAPlainStream) {
+  const std::vector<uint8_t> file =
+      EncodeWithLibPng(RandomPicture(300, 200, 3, true), PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+  ASSERT_GT(file.size(), 3u * 65536);
+  TKAUPNG fromMemory;
+  LoadPng(fromMemory, file);
+  for (size_t offset : {0, 5}) {
+    std::vector<uint8_t> data(offset, 0xAB);
+    data.insert(data.end(), file.begin(), file.end());
+    PlainStream source(data);
+    source.SetPosition(static_cast<int64_t>(offset));
+    TKAUPNG png;
+    png.LoadStream(source);
+    EXPECT_EQ(PixelsOf(png).pixels, PixelsOf(fromMemory).pixels);
+    EXPECT_EQ(source.Position(), static_cast<int64_t>(data.size()));
+  }
 }
 
 TEST(PngReadStream, LoadReportsProgressFromStartToEnd) {
