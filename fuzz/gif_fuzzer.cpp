@@ -25,24 +25,16 @@ void Try(Action action) {
   }
 }
 
-// Drawing costs in proportion to the picture's own size, which a few bytes can make huge (a
-// 40000 x 40000 frame is legal and takes seconds to dither); the drawing steps are for pictures
-// whose screen and frames stay within this many pixels. Loading has no such limit.
-constexpr uint64_t kDrawingBudget = uint64_t{1} << 20;
-
-bool WithinBudget(tessel::TGIFPicture& gif) {
-  if (uint64_t(gif.WidthOf()) * uint64_t(gif.HeightOf()) > kDrawingBudget) return false;
-  for (int32_t i = 0; i < gif.FrameList().Count(); ++i) {
-    const tessel::TGIFImageDescriptor& d = gif.FrameList().FrameAt(i).Descriptor;
-    if (uint64_t{d.ImageWidth} * d.ImageHeight > kDrawingBudget) return false;
-  }
-  return true;
-}
+// A few bytes can make a picture huge: a frame of 2^31 - 1 pixels is legal and its transparent
+// fill writes every byte, and drawing costs in proportion to the logical screen. Frames are held
+// to this many pixels (larger ones are refused at load), and only screens as small are drawn.
+constexpr uint32_t kPixelBudget = uint32_t{1} << 20;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!tessel::LibraryStarted()) tessel::LibraryStartup();
+  tessel::MaxFramePixels = kPixelBudget;
   return 0;
 }
 
@@ -50,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tessel::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
   auto gif = std::make_unique<tessel::TGIFPicture>();
   Try([&] { gif->LoadStream(stream); });
-  if (gif->IsEmpty() || !WithinBudget(*gif)) return 0;
+  if (gif->IsEmpty() || uint64_t(gif->WidthOf()) * uint64_t(gif->HeightOf()) > kPixelBudget)
+    return 0;
 
   tessel::TBitmap surface;
   surface.SetPixelFormat(tessel::TPixelFormat::pf32bit);

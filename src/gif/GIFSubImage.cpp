@@ -12,12 +12,13 @@
 
 namespace tessel {
 
+uint32_t MaxFramePixels = 0x7FFFFFFF;
+
 namespace {
 
 constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
-constexpr uint32_t kMaxFramePixels = 0x7FFFFFFF;
 
 // Load progress as a rounded percentage of the stream; 64-bit, since streams may pass 2 GiB.
 uint8_t PercentOf(int64_t position, int64_t size) {
@@ -88,9 +89,7 @@ void TGIFSubImage::AllocatePixels() {
   ReleasePixels();
   const uint32_t size = uint32_t{Descriptor.ImageWidth} * Descriptor.ImageHeight;
   if (size == 0) return;
-  // A frame larger than any bitmap the platform makes could never be drawn; it is refused as
-  // such a bitmap is.
-  if (size > kMaxFramePixels) OutOfMemoryError();
+  if (size > MaxFramePixels) OutOfMemoryError();
   pixels_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
   if (!pixels_) OutOfMemoryError();
   pixelCount_ = size;

@@ -185,17 +185,26 @@ TEST(FrameBitmapTest, DitheredFramesUseTheCubeAndKeepTransparentPixelsOutOfTheEr
 }
 
 // The largest frame a file can describe (65535 x 65535) is more than any bitmap can hold: the
-// load refuses it instead of reserving 4 GiB, and keeps the frames before it.
-TEST(FrameBitmapTest, FrameLargerThanAnyBitmapIsRefusedAtLoad) {
+// load refuses it instead of reserving 4 GiB, and keeps the frames before it. A host may set a
+// lower limit.
+TEST(FrameBitmapTest, FramesAboveTheLimitAreRefusedAtLoad) {
   const std::vector<uint8_t> values = TestIndices(4, 4, 4);
-  for (const int side : {65535, 46341}) {
+  struct Case {
+    int side;
+    uint32_t limit;
+  };
+  for (const Case c :
+       {Case{65535, MaxFramePixels}, Case{46341, MaxFramePixels}, Case{101, 10000}}) {
     GifBuilder gif;
-    gif.Header(side, side, TestColors(4)).Image(4, 4, values).Descriptor(0, 0, side, side);
+    gif.Header(c.side, c.side, TestColors(4)).Image(4, 4, values).Descriptor(0, 0, c.side, c.side);
     gif.Bytes(LzwData(values, {.codeSize = 2})).Trailer();
     TMemoryStream stream(gif.Data());
     TGIFPicture image;
-    EXPECT_THROW(image.LoadStream(stream), EOutOfMemory) << side;
-    EXPECT_EQ(image.FrameList().Count(), 1) << side;
+    const uint32_t saved = MaxFramePixels;
+    MaxFramePixels = c.limit;
+    EXPECT_THROW(image.LoadStream(stream), EOutOfMemory) << c.side;
+    MaxFramePixels = saved;
+    EXPECT_EQ(image.FrameList().Count(), 1) << c.side;
     EXPECT_EQ(stream.Position(), 0);
   }
 }
