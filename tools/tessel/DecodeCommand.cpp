@@ -93,8 +93,9 @@ const Command kDecodeCommand{
     "load a picture file and write its pixels as a BMP file",
     "decode FILE -o OUT.bmp [--mask MASK.bmp]",
     "Loads FILE by its extension, copies the picture into a bitmap and writes the bitmap in\n"
-    "its own pixel format. An icon is written as 32 bits with its mask as alpha. An empty\n"
-    "picture writes nothing and prints \"empty picture\".\n"
+    "its own pixel format. An icon is written as 32 bits with its mask as alpha; a GIF gives\n"
+    "its first frame on its logical screen over white. An empty picture writes nothing and\n"
+    "prints \"empty picture\".\n"
     "\n"
     "options:\n"
     "  -o, --output OUT.bmp   the file to write\n"
