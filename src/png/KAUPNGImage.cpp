@@ -154,9 +154,11 @@ void TKAUPNGReadStream::ReadImageData() {
     }
   } release{*this};
 
-  // Data too short to fill the picture leaves rows unwritten: those must start zeroed.
+  // Data too short to fill the picture leaves rows unwritten: its pixels come zeroed, and the
+  // pages nothing reaches are never touched. Other pictures take memory that may hold old pixels
+  // (often the last picture's pages, already mapped) and every byte is written.
   const uint64_t available = static_cast<uint64_t>(std::max<int64_t>(DataSize - Position, 0));
-  const bool whole = Interlace == 0 && height * rowBytes <= available * kMaxInflateRatio;
+  const bool whole = height * rowBytes <= available * kMaxInflateRatio;
   SetupBitmap(whole);
   DecodeRows(format, whole);
   state_ |= kImageRead;
@@ -197,6 +199,11 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
                                 : 2 * ((static_cast<size_t>(width) + 3) / 4);
   const size_t maskPad = mask ? mask->stride - static_cast<size_t>(width) : 0;
 
+  // Passes write pixels here and there and not the bytes past them: they start on zeros.
+  if (whole && Interlace) {
+    std::memset(surface.bits.get(), 0, surface.ByteSize());
+    if (mask) std::memset(mask->bits.get(), 0, mask->ByteSize());
+  }
   int32_t rowsWritten = 0;  // without interlace, rows from the top
   struct ZeroRest {
     bool active;
@@ -210,7 +217,7 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
         if (mask) std::memset(mask->Row(y), 0, mask->stride);
       }
     }
-  } zeroRest{whole, surface, mask, rowsWritten};
+  } zeroRest{whole && !Interlace, surface, mask, rowsWritten};
 
   int64_t counter = 1;
   for (const Pass& pass : passes) {
@@ -267,7 +274,7 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
     }
     if (EndOfData || Stopped) break;
   }
-  zeroRest.active = whole && rowsWritten < height;
+  zeroRest.active = zeroRest.active && rowsWritten < height;
 }
 
 size_t TKAUPNGReadStream::InflateRows(std::span<uint8_t> out) {

@@ -102,6 +102,20 @@ TEST(PngImageData, DataCutShortRaisesAndKeepsTheRowsDecoded) {
   for (size_t y = decoded; y < column.size(); ++y) EXPECT_EQ(column[y], 0) << y;
 }
 
+TEST(PngImageData, InterlacedDataCutShortLeavesUnreachedPixelsZero) {
+  const Picture picture = PhotoLike(301, 203, 9);
+  const std::vector<uint8_t> file =
+      Resplit(EncodeWithLibPng(picture, PNG_COLOR_TYPE_RGB, 8, true), 64);
+  TKAUPNG png;
+  ExpectReadError(png, std::span(file).first(file.size() / 2));
+  const Picture decoded = PixelsOf(png);
+  ASSERT_EQ(decoded.width, 301);
+  // Pass 1 came whole; the last pass, which holds every odd row, never arrived.
+  const Rgba& first = picture.At(8, 8);
+  EXPECT_EQ(decoded.At(8, 8), (Rgba{first.r, first.g, first.b, 255}));
+  for (int32_t x = 0; x < 301; x += 7) EXPECT_EQ(decoded.At(x, 201), (Rgba{0, 0, 0, 255})) << x;
+}
+
 TEST(PngImageData, BadCompressedDataRaisesReadError) {
   const std::vector<std::vector<uint8_t>> rows = {{1, 2}, {3, 4}, {5, 6}};
   TKAUPNG png;
