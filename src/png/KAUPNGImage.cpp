@@ -66,7 +66,7 @@ struct TKAUPNGReadStream::Inflater {
   Inflater& operator=(const Inflater&) = delete;
 };
 
-void TKAUPNGReadStream::ValidateBitDepth() {
+void TKAUPNGReadStream::ValidateDepthAndSize() {
   const int32_t depth = BitDepth;
   if (ColorType == 0) {
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
@@ -125,7 +125,7 @@ void TKAUPNGReadStream::ReadImageData() {
     state_ |= kImageRead;
     return;
   }
-  ValidateBitDepth();
+  ValidateDepthAndSize();
   const RowFormat format = SelectRowFormat(ColorType, HasAlpha, BitDepth);
   BitsPerPixel = format.bitsPerPixel;
   if (ColorType == 2) BitDepth *= 3;

@@ -69,7 +69,7 @@ class TKAUPNGReadStream : public TKAUCustomGraphicReadStream {
   void ReadText();
   // The first IDAT chunk: the whole picture.
   void ReadImageData();
-  void ValidateBitDepth();
+  void ValidateDepthAndSize();
   void DecodeRows(const RowFormat& format, bool whole);
   // Inflates into `out`; answers the bytes produced (fewer when the data fails).
   size_t InflateRows(std::span<uint8_t> out);
