@@ -236,10 +236,19 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
       uint8_t* const rowsStart = halves[strip];
       const size_t produced = InflateRows({rowsStart, count * rowBytes});
       const auto complete = static_cast<int32_t>(produced / rowBytes);
+      bool unfiltered = false;  // by the pair function, with the row before
       for (int32_t i = 0; i < complete; ++i) {
         uint8_t* const row = rowsStart + i * rowBytes;
-        if (row[0] >= kFilterTypes) ReadError();
-        format.unfilter[row[0]](row + 1, prev, rowBytes - 1);
+        if (unfiltered) {
+          unfiltered = false;
+        } else if (format.averagePair && row[0] == kAverage && i + 1 < complete &&
+                   row[rowBytes] == kAverage) {
+          format.averagePair(row + 1, row + 1 + rowBytes, prev, rowBytes - 1);
+          unfiltered = true;
+        } else {
+          if (row[0] >= kFilterTypes) ReadError();
+          format.unfilter[row[0]](row + 1, prev, rowBytes - 1);
+        }
         prev = row + 1;
         if (!Interlace) {
           uint8_t* const line = surface.Row(y);

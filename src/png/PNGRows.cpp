@@ -57,6 +57,24 @@ void UnfilterAverage<1>(uint8_t* row, const uint8_t* prev, size_t length) {
   }
 }
 
+// Each Average row of one-byte pixels is one long chain of dependent steps. Two such rows are
+// run side by side, the second a byte behind the first (whose result it needs from above), so
+// that the processor works on both chains at once.
+void UnfilterAveragePair(uint8_t* first, uint8_t* second, const uint8_t* prev, size_t length) {
+  if (length == 0) return;
+  unsigned a = (first[0] + (prev[0] >> 1)) & 0xFF;
+  first[0] = static_cast<uint8_t>(a);
+  unsigned b = 0;
+  for (size_t i = 1; i < length; ++i) {
+    a = (first[i] + ((a + prev[i]) >> 1)) & 0xFF;
+    first[i] = static_cast<uint8_t>(a);
+    b = (second[i - 1] + ((b + first[i - 1]) >> 1)) & 0xFF;
+    second[i - 1] = static_cast<uint8_t>(b);
+  }
+  b = (second[length - 1] + ((b + first[length - 1]) >> 1)) & 0xFF;
+  second[length - 1] = static_cast<uint8_t>(b);
+}
+
 // The predictor nearest to left + up - upper left; ties prefer left, then up. Written so that
 // the choice compiles to conditional moves: photo data would make branches guess wrong.
 inline int Paeth(int a, int b, int c) {
@@ -358,6 +376,7 @@ RowFormat SelectRowFormat(int32_t colorType, bool hasAlpha, int32_t depth) {
     f.place = f.bitsPerPixel == 1 ? &Place1 : f.bitsPerPixel == 4 ? &Place4 : &Place8;
   }
   f.unfilter = UnfilterFor(f.dataBits);
+  if (f.dataBits <= 8) f.averagePair = &UnfilterAveragePair;
   return f;
 }
 

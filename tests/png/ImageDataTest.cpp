@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,64 @@ TEST(PngImageData, LargePicturesOfEveryKindMatchLibpng) {
       ASSERT_TRUE(reference);
       TKAUPNG png;
       ASSERT_NO_THROW(LoadPng(png, file));
+      EXPECT_TRUE(PixelsOf(png).pixels == reference->picture.pixels);
+    }
+  }
+}
+
+// Filters rows of `bpp`-byte pixels with one filter type throughout, as a writer would.
+std::vector<uint8_t> FilterAll(const std::vector<std::vector<uint8_t>>& rows, uint8_t type,
+                               size_t bpp) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> above(rows[0].size(), 0);
+  for (const std::vector<uint8_t>& row : rows) {
+    out.push_back(type);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int a = i >= bpp ? row[i - bpp] : 0;
+      const int b = above[i];
+      const int c = i >= bpp ? above[i - bpp] : 0;
+      const int p = a + b - c;
+      const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const int predictor[5] = {0, a, b, (a + b) / 2, paeth};
+      out.push_back(static_cast<uint8_t>(row[i] - predictor[type]));
+    }
+    above = row;
+  }
+  return out;
+}
+
+TEST(PngImageData, EveryFilterOverManyStripsGivesTheRowsBack) {
+  struct Kind {
+    uint8_t colorType;
+    uint8_t depth;
+    size_t bpp;
+  };
+  const Kind kinds[] = {{0, 8, 1}, {0, 16, 2}, {2, 8, 3}, {6, 8, 4}, {2, 16, 6}, {6, 16, 8}};
+  for (const Kind& kind : kinds) {
+    const int32_t width = 1499;
+    const int32_t height = 61;
+    std::vector<std::vector<uint8_t>> rows;
+    uint32_t state = kind.colorType * 100u + kind.depth;
+    for (int32_t y = 0; y < height; ++y) {
+      std::vector<uint8_t> row;
+      for (size_t i = 0; i < width * kind.bpp; ++i) {
+        state = state * 1664525u + 1013904223u;
+        row.push_back(static_cast<uint8_t>((i * 3 + y * 5) / 4 + (state >> 29)));
+      }
+      rows.push_back(std::move(row));
+    }
+    for (uint8_t type = 0; type < 5; ++type) {
+      SCOPED_TRACE("colour type " + std::to_string(kind.colorType) + ", depth " +
+                   std::to_string(kind.depth) + ", filter " + std::to_string(type));
+      const std::vector<uint8_t> file =
+          BuildPng({Ihdr(width, height, kind.depth, kind.colorType),
+                    {"IDAT", Deflate(FilterAll(rows, type, kind.bpp))},
+                    {"IEND", {}}});
+      TKAUPNG png;
+      ASSERT_NO_THROW(LoadPng(png, file));
+      const auto reference = DecodeWithLibPng(file);
+      ASSERT_TRUE(reference);
       EXPECT_TRUE(PixelsOf(png).pixels == reference->picture.pixels);
     }
   }

@@ -72,7 +72,7 @@ PngChunk Ihdr(int32_t width, int32_t height, uint8_t depth, uint8_t colorType, u
 std::vector<uint8_t> Deflate(std::span<const uint8_t> raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> out(size);
-  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+  compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 1);
   out.resize(size);
   return out;
 }
