@@ -12,10 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "RecordingReporter.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 
@@ -139,18 +139,6 @@ BENCHMARK(BM_DrawGraphic1to1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawGraphicEnlarge2x)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawGraphicShrink2x)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratios printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,15 +147,14 @@ int main(int argc, char** argv) {
   Shared();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto memcpyTime = reporter.times.find("BM_Memcpy/real_time");
-  if (memcpyTime != reporter.times.end()) {
+  if (const auto memcpyTime = reporter.Find("BM_Memcpy")) {
     std::printf("\nDrawGraphic time / memcpy time of the same %zu MiB:\n", kPixelBytes >> 20);
-    for (const auto& [name, target] : {std::pair{"BM_DrawGraphic1to1/real_time", 4.0},
-                                       std::pair{"BM_DrawGraphicEnlarge2x/real_time", 6.0},
-                                       std::pair{"BM_DrawGraphicShrink2x/real_time", 6.0}}) {
-      const auto time = reporter.times.find(name);
-      if (time == reporter.times.end()) continue;
-      const double ratio = time->second / memcpyTime->second;
+    for (const auto& [name, target] :
+         {std::pair{"BM_DrawGraphic1to1", 4.0}, std::pair{"BM_DrawGraphicEnlarge2x", 6.0},
+          std::pair{"BM_DrawGraphicShrink2x", 6.0}}) {
+      const auto time = reporter.Find(name);
+      if (!time) continue;
+      const double ratio = time->real / memcpyTime->real;
       std::printf("  %-36s %6.2fx (target %.0fx: %s)\n", name, ratio, target,
                   ratio <= target ? "met" : "missed");
     }

@@ -14,11 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "RecordingReporter.h"
 #include "gif/GIFPicture.h"
 #include "tessel/runtime/MemoryStream.h"
 
@@ -230,17 +230,6 @@ BENCHMARK(BM_Giflib)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyIndices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,18 +240,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nLoadStream time / DGifSlurp time (target at most 0.6):\n");
   for (size_t i = 0; i < Kinds().size(); ++i) {
-    const std::string suffix = "/" + std::to_string(i) + "/real_time";
-    const auto ours = reporter.times.find("BM_Tessel" + suffix);
-    const auto theirs = reporter.times.find("BM_Giflib" + suffix);
-    if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-    const double ratio = ours->second / theirs->second;
+    const auto ours = reporter.Find("BM_Tessel", std::to_string(i));
+    const auto theirs = reporter.Find("BM_Giflib", std::to_string(i));
+    if (!ours || !theirs) continue;
+    const double ratio = ours->real / theirs->real;
     std::printf("  %-12s %7zu bytes  %6.2f  (%s)\n", Kinds()[i].name, Kinds()[i].gif.size(), ratio,
                 ratio <= 0.6 ? "met" : "missed");
   }
-  const auto render = reporter.times.find("BM_RenderFrame/real_time");
-  const auto copy = reporter.times.find("BM_CopyIndices/real_time");
-  if (render != reporter.times.end() && copy != reporter.times.end()) {
-    const double ratio = render->second / copy->second;
+  const auto render = reporter.Find("BM_RenderFrame");
+  const auto copy = reporter.Find("BM_CopyIndices");
+  if (render && copy) {
+    const double ratio = render->real / copy->real;
     std::printf("\nRenderFrame time / index copy time (target at most 2): %.2f  (%s)\n", ratio,
                 ratio <= 2 ? "met" : "missed");
   }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingReporter.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/MemoryStream.h"
 
@@ -274,21 +275,6 @@ void BM_Inflate(benchmark::State& state, size_t kind) {
   }
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The fastest repetition: slower ones measure what else the machine was doing.
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      const double time = run.GetAdjustedCPUTime();
-      if (!times.contains(name) || time < times[name]) times[name] = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,8 +298,8 @@ int main(int argc, char** argv) {
   std::printf("  %-26s %8s %8s %8s   %s\n", "kind", "libpng", "libspng", "inflate", "goals");
   for (const Kind& kind : kKinds) {
     auto time = [&](const char* decoder) {
-      const auto it = reporter.times.find(std::string(kind.name) + "/" + decoder);
-      return it == reporter.times.end() ? 0.0 : it->second;
+      const auto times = reporter.Find(std::string(kind.name) + "/" + decoder);
+      return times ? times->cpu : 0.0;
     };
     const double ours = time("Tessel");
     if (ours == 0) continue;

@@ -16,6 +16,7 @@
 #include "support/GifMaker.h"
 #include "support/IcoWriter.h"
 #include "support/PngBuilder.h"
+#include "support/ScratchDirectoryTest.h"
 #include "support/StbImage.h"
 #include "support/TestPicture.h"
 
@@ -48,12 +49,6 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 // A whole file header and information header, but a compression no bitmap has.
 std::vector<uint8_t> UnknownCompressionBmp() {
   std::vector<uint8_t> file = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
@@ -75,25 +70,14 @@ std::array<uint8_t, 4> PixelAt(const StbPixels& pixels, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public test::ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::path(::testing::TempDir()) /
-                 (std::string("tessel-cli-") + info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
-
   ToolRun Run(const std::vector<std::string>& args) const {
     std::vector<char*> argv{const_cast<char*>(TESSEL_TOOL)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string outPath = Path("stdout.txt");
-    const std::string errPath = Path("stderr.txt");
+    const std::string outPath = PathOf("stdout.txt");
+    const std::string errPath = PathOf("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -113,8 +97,6 @@ class CommandLineTest : public ::testing::Test {
     run.err = ReadText(errPath);
     return run;
   }
-
-  fs::path directory_;
 };
 
 TEST_F(CommandLineTest, HelpGoesToStdoutWithStatusZero) {
@@ -137,7 +119,7 @@ TEST_F(CommandLineTest, HelpGoesToStdoutWithStatusZero) {
 }
 
 TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReasonAndUsageOnStderr) {
-  const std::string out = Path("out.bmp");
+  const std::string out = PathOf("out.bmp");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, "no command given"},
       {{"paint", kSample}, "unknown command 'paint'"},
@@ -152,11 +134,11 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReasonAndUsageOnStderr) {
       {{"draw", kSample, "--size", "10x10", "--rect", "1,2,3", "-o", out}, "--rect: '1,2,3'"},
       {{"draw", kSample, "--size", "10x10", "--background", "12345G", "-o", out},
        "--background: '12345G'"},
-      {{"draw", kSample, "--size", "10x10", "-o", Path("out.PNG")},
+      {{"draw", kSample, "--size", "10x10", "-o", PathOf("out.PNG")},
        "PNG output is not available yet"},
       {{"decode", kSample}, "missing --output"},
       {{"decode", "-o", out}, "missing FILE"},
-      {{"decode", kSample, "-o", out, "--mask", Path("mask.png")},
+      {{"decode", kSample, "-o", out, "--mask", PathOf("mask.png")},
        "PNG output is not available yet"},
       {{"info", kSample, kSample}, "unexpected argument"},
       {{"info", kSample, "--size", "3x3"}, "unknown option --size"},
@@ -174,14 +156,11 @@ TEST_F(CommandLineTest, UsageErrorsExitTwoWithTheReasonAndUsageOnStderr) {
 }
 
 TEST_F(CommandLineTest, LibraryErrorsExitOneWithClassAndMessageAsTheLastLine) {
-  const std::string missing = Path("missing.bmp");
-  const std::string garbage = Path("garbage.bmp");
-  WriteBytes(garbage, UnknownCompressionBmp());
-  const std::string cutShort = Path("cut.bmp");
-  WriteBytes(cutShort, {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8});
-  const std::string unknown = Path("picture.xyz");
-  WriteBytes(unknown, {1, 2, 3});
-  const std::string out = Path("out.bmp");
+  const std::string missing = PathOf("missing.bmp");
+  const std::string garbage = Write("garbage.bmp", UnknownCompressionBmp());
+  const std::string cutShort = Write("cut.bmp", {'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8});
+  const std::string unknown = Write("picture.xyz", {1, 2, 3});
+  const std::string out = PathOf("out.bmp");
   const std::string missingPrefix = "EFOpenError: ファイル \"" + missing + "\". ";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"decode", missing, "-o", out}, missingPrefix},
@@ -192,7 +171,7 @@ TEST_F(CommandLineTest, LibraryErrorsExitOneWithClassAndMessageAsTheLastLine) {
        "EInvalidGraphic: ビットマップイメージが不正です"},
       {{"decode", cutShort, "-o", out}, "EReadError: "},
       {{"decode", unknown, "-o", out}, "EInvalidGraphic: 拡張子 .xyz の画像形式は処理できません"},
-      {{"draw", kSample, "--size", "8x8", "-o", Path("no/such/dir/out.bmp")}, "EFCreateError: "},
+      {{"draw", kSample, "--size", "8x8", "-o", PathOf("no/such/dir/out.bmp")}, "EFCreateError: "},
   };
   for (const auto& [args, expected] : cases) {
     const ToolRun run = Run(args);
@@ -204,8 +183,7 @@ TEST_F(CommandLineTest, LibraryErrorsExitOneWithClassAndMessageAsTheLastLine) {
 }
 
 TEST_F(CommandLineTest, InfoPrintsTheFileFieldsOfABitmapTheLibraryRefuses) {
-  const std::string garbage = Path("garbage.bmp");
-  WriteBytes(garbage, UnknownCompressionBmp());
+  const std::string garbage = Write("garbage.bmp", UnknownCompressionBmp());
   const ToolRun run = Run({"info", garbage});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("bmp pixel offset: 54\nbmp header size: 40 (BITMAPINFOHEADER)\n"
@@ -229,7 +207,7 @@ TEST_F(CommandLineTest, InfoDescribesTheSample) {
 }
 
 TEST_F(CommandLineTest, DecodeWritesTheSamplesPixelsAndAnEmptyFileWritesNothing) {
-  const std::string out = Path("decoded.bmp");
+  const std::string out = PathOf("decoded.bmp");
   const ToolRun run = Run({"decode", kSample, "-o", out});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto decoded = LoadWithStb(out);
@@ -239,9 +217,8 @@ TEST_F(CommandLineTest, DecodeWritesTheSamplesPixelsAndAnEmptyFileWritesNothing)
   EXPECT_EQ(decoded->height, 192);
   EXPECT_EQ(decoded->rgba, expected->rgba);
 
-  const std::string empty = Path("empty.bmp");
-  WriteBytes(empty, {});
-  const std::string emptyOut = Path("empty-out.bmp");
+  const std::string empty = Write("empty.bmp", {});
+  const std::string emptyOut = PathOf("empty-out.bmp");
   const ToolRun emptyRun = Run({"decode", empty, "-o", emptyOut});
   EXPECT_EQ(emptyRun.status, 0) << emptyRun.err;
   EXPECT_EQ(emptyRun.out, "empty picture\n");
@@ -270,7 +247,7 @@ TEST_F(CommandLineTest, DrawPlacesTheSampleWithItsCornerColourTransparent) {
   const auto corner = PixelAt(*sample, 0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0]);
-    const std::string out = Path("drawn.bmp");
+    const std::string out = PathOf("drawn.bmp");
     std::vector<std::string> args{"draw", kSample, "-o", out};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ToolRun run = Run(args);
@@ -325,8 +302,7 @@ struct GifSample {
 
 TEST_F(CommandLineTest, InfoListsTheFramesOfAGif) {
   const GifSample sample;
-  const std::string gif = Path("sample.gif");
-  WriteBytes(gif, test::MakeGif(sample.file));
+  const std::string gif = Write("sample.gif", test::MakeGif(sample.file));
   const ToolRun run = Run({"info", gif});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const std::string& line : std::vector<std::string>{
@@ -342,12 +318,11 @@ TEST_F(CommandLineTest, InfoListsTheFramesOfAGif) {
 
 TEST_F(CommandLineTest, DecodeAndDrawAGifShowItsFirstFrameOverWhite) {
   const GifSample sample;
-  const std::string gif = Path("sample.gif");
-  WriteBytes(gif, test::MakeGif(sample.file));
-  const std::string decodedPath = Path("decoded.bmp");
+  const std::string gif = Write("sample.gif", test::MakeGif(sample.file));
+  const std::string decodedPath = PathOf("decoded.bmp");
   const ToolRun decode = Run({"decode", gif, "-o", decodedPath});
   ASSERT_EQ(decode.status, 0) << decode.err;
-  const std::string drawnPath = Path("drawn.bmp");
+  const std::string drawnPath = PathOf("drawn.bmp");
   const ToolRun draw =
       Run({"draw", gif, "--size", "5x4", "--background", "3080C0", "-o", drawnPath});
   ASSERT_EQ(draw.status, 0) << draw.err;
@@ -395,10 +370,9 @@ TEST_F(CommandLineTest, DecodeWritesAPngAndItsTransparency) {
       {test::SimplePng(test::Ihdr(2, 1, 8, 2), {{10, 20, 30, 40, 50, 60}}), {1, 1}},
   };
   for (const auto& c : cases) {
-    const std::string png = Path("picture.png");
-    WriteBytes(png, c.file);
-    const std::string out = Path("picture.bmp");
-    const std::string mask = Path("mask.bmp");
+    const std::string png = Write("picture.png", c.file);
+    const std::string out = PathOf("picture.bmp");
+    const std::string mask = PathOf("mask.bmp");
     fs::remove(mask);
     const ToolRun run = Run({"decode", png, "-o", out, "--mask", mask});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -424,10 +398,9 @@ TEST_F(CommandLineTest, DecodeWritesAnIconWithItsMaskAsAlpha) {
   for (const uint16_t bitCount : {24, 32}) {
     SCOPED_TRACE(bitCount);
     const test::IconImage image = TestIcon(bitCount);
-    const std::string ico = Path("icon.ico");
-    WriteBytes(ico, IcoBytes({test::EntryFor(image)}));
-    const std::string out = Path("icon.bmp");
-    const std::string mask = Path("mask.bmp");
+    const std::string ico = Write("icon.ico", IcoBytes({test::EntryFor(image)}));
+    const std::string out = PathOf("icon.bmp");
+    const std::string mask = PathOf("mask.bmp");
     const ToolRun run = Run({"decode", ico, "-o", out, "--mask", mask});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto colors = LoadWithStb(out);
@@ -454,8 +427,8 @@ TEST_F(CommandLineTest, DecodeWritesAnIconWithItsMaskAsAlpha) {
 }
 
 TEST_F(CommandLineTest, ScreenDepthReachesTheIconChoice) {
-  const std::string ico = Path("two.ico");
-  WriteBytes(ico, IcoBytes({test::EntryFor(TestIcon(4)), test::EntryFor(TestIcon(24))}));
+  const std::string ico =
+      Write("two.ico", IcoBytes({test::EntryFor(TestIcon(4)), test::EntryFor(TestIcon(24))}));
   const ToolRun deep = Run({"info", ico});
   ASSERT_EQ(deep.status, 0) << deep.err;
   EXPECT_NE(deep.out.find("ico image 0: 32x32, 4 bit, 16 colours, "), std::string::npos)

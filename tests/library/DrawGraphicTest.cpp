@@ -14,6 +14,7 @@
 #include "support/IcoWriter.h"
 #include "support/IconImages.h"
 #include "support/PixelCompare.h"
+#include "support/ScratchDirectoryTest.h"
 #include "support/Surface.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
@@ -24,25 +25,8 @@ namespace {
 using platform::COLORREF;
 using platform::RECT;
 
-class DrawGraphicTest : public ::testing::Test {
+class DrawGraphicTest : public test::ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::path(::testing::TempDir()) /
-                 ("draw_graphic_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (directory_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  std::string PathOf(const std::string& name) const { return (directory_ / name).string(); }
-
-  std::filesystem::path directory_;
 };
 
 // A picture whose top-left colour recurs inside it, so that transparency shows beyond the corner.

@@ -16,6 +16,7 @@
 #include "support/LibPng.h"
 #include "support/PixelCompare.h"
 #include "support/PngBuilder.h"
+#include "support/ScratchDirectoryTest.h"
 #include "support/Surface.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/FileFormats.h"
@@ -26,24 +27,8 @@
 namespace tessel::test {
 namespace {
 
-class PngLibraryTest : public ::testing::Test {
+class PngLibraryTest : public ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    directory_ =
-        std::filesystem::path(::testing::TempDir()) / ("png_library_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (directory_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-
-  std::filesystem::path directory_;
 };
 
 TEST_F(PngLibraryTest, RegisteredAtStartAndRemovedAtShutDown) {
