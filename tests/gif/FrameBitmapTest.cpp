@@ -26,9 +26,9 @@ std::vector<uint8_t> RowOf(TBitmap& bitmap, int32_t y) {
 TEST(FrameBitmapTest, IndicesStayAndTheTableIsTheFramesColoursThenBlack) {
   TGIFPicture image;
   image.PaintOptions &= ~dpDither;
-  FrameSpec spec{0, 0, RandomIndexed(13, 9, 4, 1)};
-  spec.picture.At(3, 2) = 200;  // past the table: black
-  TGIFSubImage& frame = AddFrame(image, spec);
+  FrameSetup setup{0, 0, RandomIndexed(13, 9, 4, 1)};
+  setup.picture.At(3, 2) = 200;  // past the table: black
+  TGIFSubImage& frame = AddFrame(image, setup);
 
   TBitmap* bitmap = frame.RenderFrame();
   ASSERT_NE(bitmap, nullptr);
@@ -37,12 +37,12 @@ TEST(FrameBitmapTest, IndicesStayAndTheTableIsTheFramesColoursThenBlack) {
   const std::span<const platform::RGBQUAD> table = platform::ColorTableOf(*bitmap->HandleOf());
   ASSERT_EQ(table.size(), 256u);
   for (size_t i = 0; i < 256; ++i) {
-    const Rgba c = i < 4 ? spec.picture.palette[i] : Rgba{0, 0, 0, 0};
+    const Rgba c = i < 4 ? setup.picture.palette[i] : Rgba{0, 0, 0, 0};
     EXPECT_EQ(table[i], (platform::RGBQUAD{c.b, c.g, c.r, 0})) << i;
   }
   for (int32_t y = 0; y < 9; ++y) {
-    EXPECT_EQ(RowOf(*bitmap, y), std::vector<uint8_t>(spec.picture.indices.begin() + y * 13,
-                                                      spec.picture.indices.begin() + y * 13 + 13));
+    EXPECT_EQ(RowOf(*bitmap, y), std::vector<uint8_t>(setup.picture.indices.begin() + y * 13,
+                                                      setup.picture.indices.begin() + y * 13 + 13));
   }
   EXPECT_EQ(platform::PixelColor(*bitmap->HandleOf(), 3, 2), platform::RGB(0, 0, 0));
 
@@ -69,9 +69,9 @@ TEST(FrameBitmapTest, MaskMarksTransparentPixelsAndLeavesPaddingClear) {
   for (int32_t width : {1, 7, 8, 9, 16, 17, 33}) {
     TGIFPicture image;
     image.PaintOptions &= ~dpDither;
-    FrameSpec spec{0, 0, RandomIndexed(width, 5, 3, static_cast<uint32_t>(width)), true, 1};
-    spec.picture.At(0, 0) = 1;
-    TGIFSubImage& frame = AddFrame(image, spec);
+    FrameSetup setup{0, 0, RandomIndexed(width, 5, 3, static_cast<uint32_t>(width)), true, 1};
+    setup.picture.At(0, 0) = 1;
+    TGIFSubImage& frame = AddFrame(image, setup);
     ASSERT_TRUE(frame.HasFrameMask()) << width;
     const platform::Bitmap& mask = *frame.FrameMask;
     ASSERT_EQ(mask.bitsPerPixel, 1);
@@ -79,7 +79,7 @@ TEST(FrameBitmapTest, MaskMarksTransparentPixelsAndLeavesPaddingClear) {
       const uint8_t* row = mask.Row(y);
       for (int32_t x = 0; x < static_cast<int32_t>(mask.stride) * 8; ++x) {
         const bool bit = (row[x / 8] >> (7 - x % 8)) & 1;
-        const bool expected = x < width && IsTransparentPixel(spec, x, y);
+        const bool expected = x < width && IsTransparentPixel(setup, x, y);
         EXPECT_EQ(bit, expected) << "width " << width << " at " << x << "," << y;
       }
     }
@@ -89,9 +89,9 @@ TEST(FrameBitmapTest, MaskMarksTransparentPixelsAndLeavesPaddingClear) {
 TEST(FrameBitmapTest, TransparentIndexThatNeverOccursGivesNoMaskAndIsNotRetried) {
   TGIFPicture image;
   image.PaintOptions &= ~dpDither;
-  FrameSpec spec{0, 0, RandomIndexed(6, 6, 3, 3), true, 3};
-  spec.picture.palette.push_back({1, 2, 3, 255});  // index 3 exists but is never used
-  TGIFSubImage& frame = AddFrame(image, spec);
+  FrameSetup setup{0, 0, RandomIndexed(6, 6, 3, 3), true, 3};
+  setup.picture.palette.push_back({1, 2, 3, 255});  // index 3 exists but is never used
+  TGIFSubImage& frame = AddFrame(image, setup);
   EXPECT_FALSE(frame.HasFrameMask());
   EXPECT_FALSE(frame.MaskPending);
   TBitmap* bitmap = frame.RenderFrame();
@@ -153,9 +153,9 @@ TEST(FrameBitmapTest, ShouldDitherFollowsTheOptionsAndTheDisplay) {
 TEST(FrameBitmapTest, DitheredFramesUseTheCubeAndKeepTransparentPixelsOutOfTheError) {
   TGIFPicture image;
   image.PaintOptions = dpDither;
-  FrameSpec spec{0, 0, RandomIndexed(11, 7, 6, 5), true, 2};
-  spec.picture.palette[2] = {51, 204, 255, 255};  // on the cube: entry 36 + 24 + 5
-  TGIFSubImage& frame = AddFrame(image, spec);
+  FrameSetup setup{0, 0, RandomIndexed(11, 7, 6, 5), true, 2};
+  setup.picture.palette[2] = {51, 204, 255, 255};  // on the cube: entry 36 + 24 + 5
+  TGIFSubImage& frame = AddFrame(image, setup);
   TBitmap* bitmap = frame.RenderFrame();
   ASSERT_NE(bitmap, nullptr);
   ASSERT_TRUE(frame.FrameMask);
@@ -171,12 +171,12 @@ TEST(FrameBitmapTest, DitheredFramesUseTheCubeAndKeepTransparentPixelsOutOfTheEr
     const std::vector<uint8_t> row = RowOf(*bitmap, y);
     while (ditherer.ColumnIndex >= 0 && ditherer.ColumnIndex < 11) {
       const int32_t x = ditherer.ColumnIndex;
-      if (IsTransparentPixel(spec, x, y)) {
+      if (IsTransparentPixel(setup, x, y)) {
         EXPECT_EQ(row[x], 36 + 24 + 5) << x << "," << y;
         EXPECT_TRUE((frame.FrameMask->Row(y)[x / 8] >> (7 - x % 8)) & 1);
         ditherer.SkipPixel();
       } else {
-        const Rgba& c = spec.picture.palette[spec.picture.At(x, y)];
+        const Rgba& c = setup.picture.palette[setup.picture.At(x, y)];
         EXPECT_EQ(row[x], ditherer.DitherPixel(c.r, c.g, c.b)) << x << "," << y;
       }
     }

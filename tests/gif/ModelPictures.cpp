@@ -17,14 +17,14 @@ std::vector<platform::RGBQUAD> Quads(const std::vector<Rgba>& colors) {
 
 }  // namespace
 
-TGIFSubImage& AddFrame(TGIFPicture& image, const FrameSpec& spec) {
+TGIFSubImage& AddFrame(TGIFPicture& image, const FrameSetup& setup) {
   auto frame = std::make_unique<TGIFSubImage>(&image);
-  frame->SetFrameBounds(spec.left, spec.top, spec.picture.width, spec.picture.height);
-  std::memcpy(frame->Pixels(), spec.picture.indices.data(), spec.picture.indices.size());
-  if (spec.localColors) frame->LocalColors().TakeColorTable(Quads(spec.picture.palette));
-  if (spec.transparent) {
+  frame->SetFrameBounds(setup.left, setup.top, setup.picture.width, setup.picture.height);
+  std::memcpy(frame->Pixels(), setup.picture.indices.data(), setup.picture.indices.size());
+  if (setup.localColors) frame->LocalColors().TakeColorTable(Quads(setup.picture.palette));
+  if (setup.transparent) {
     auto control = std::make_unique<TGIFGraphicControlExtension>(*frame);
-    control->SetTransparentIndex(*spec.transparent);
+    control->SetTransparentIndex(*setup.transparent);
     control->SetTransparencyOn(true);
     frame->FrameExtensions().Add(std::move(control));
   }
@@ -37,15 +37,25 @@ void SetGlobalColors(TGIFPicture& image, const std::vector<Rgba>& colors) {
   image.FileHeader().GlobalColors().TakeColorTable(Quads(colors));
 }
 
-platform::COLORREF FrameColor(const FrameSpec& spec, int32_t x, int32_t y) {
-  const uint8_t index = spec.picture.At(x, y);
-  if (index >= spec.picture.palette.size()) return platform::RGB(0, 0, 0);
-  const Rgba& c = spec.picture.palette[index];
+platform::COLORREF FrameColor(const FrameSetup& setup, int32_t x, int32_t y) {
+  const uint8_t index = setup.picture.At(x, y);
+  if (index >= setup.picture.palette.size()) return platform::RGB(0, 0, 0);
+  const Rgba& c = setup.picture.palette[index];
   return platform::RGB(c.r, c.g, c.b);
 }
 
-bool IsTransparentPixel(const FrameSpec& spec, int32_t x, int32_t y) {
-  return spec.transparent && spec.picture.At(x, y) == *spec.transparent;
+bool IsTransparentPixel(const FrameSetup& setup, int32_t x, int32_t y) {
+  return setup.transparent && setup.picture.At(x, y) == *setup.transparent;
+}
+
+void FillBitmap(TBitmap& bitmap, const Picture& picture) {
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(picture.width, picture.height);
+  for (int32_t y = 0; y < picture.height; ++y)
+    for (int32_t x = 0; x < picture.width; ++x) {
+      const Rgba& c = picture.At(x, y);
+      bitmap.Canvas().SetPixel(x, y, platform::RGB(c.r, c.g, c.b));
+    }
 }
 
 }  // namespace tessel::test

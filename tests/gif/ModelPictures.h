@@ -12,7 +12,7 @@
 
 namespace tessel::test {
 
-struct FrameSpec {
+struct FrameSetup {
   int32_t left = 0;
   int32_t top = 0;
   IndexedPicture picture{};
@@ -21,11 +21,14 @@ struct FrameSpec {
 };
 
 // Appends a frame; the logical screen grows to hold it.
-TGIFSubImage& AddFrame(TGIFPicture& image, const FrameSpec& spec);
+TGIFSubImage& AddFrame(TGIFPicture& image, const FrameSetup& setup);
 void SetGlobalColors(TGIFPicture& image, const std::vector<Rgba>& colors);
 
 // The colour of a frame pixel as its table gives it (black past the table).
-platform::COLORREF FrameColor(const FrameSpec& spec, int32_t x, int32_t y);
-bool IsTransparentPixel(const FrameSpec& spec, int32_t x, int32_t y);
+platform::COLORREF FrameColor(const FrameSetup& setup, int32_t x, int32_t y);
+bool IsTransparentPixel(const FrameSetup& setup, int32_t x, int32_t y);
+
+// A 24-bit bitmap holding `picture`.
+void FillBitmap(TBitmap& bitmap, const Picture& picture);
 
 }  // namespace tessel::test

@@ -8,6 +8,7 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFModule.h"
 #include "gif/GifLoading.h"
+#include "gif/ModelPictures.h"
 #include "support/PixelCompare.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/runtime/StringTable.h"
@@ -85,13 +86,7 @@ TEST(PictureCopyTest, BitmapsOfAtMost256ColoursBecomeOneFrame) {
   const IndexedPicture indexed = RandomIndexed(7, 5, 40, 6);
   const Picture picture = indexed.Colors();
   TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(7, 5);
-  for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 7; ++x) {
-      const Rgba& c = picture.At(x, y);
-      bitmap.Canvas().SetPixel(x, y, platform::RGB(c.r, c.g, c.b));
-    }
+  FillBitmap(bitmap, picture);
 
   TGIFPicture gif;
   gif.CopyFrom(&bitmap);

@@ -23,9 +23,9 @@ using platform::RECT;
 
 constexpr COLORREF kWhite = platform::RGB(255, 255, 255);
 
-// What a still drawing of `spec` (a frame of a `screenWidth` x `screenHeight` picture) into
+// What a still drawing of `setup` (a frame of a `screenWidth` x `screenHeight` picture) into
 // `rect` leaves on the surface, at whole-number scales.
-Colors StillDrawing(const Surface& surface, const FrameSpec& spec, int32_t screenWidth,
+Colors StillDrawing(const Surface& surface, const FrameSetup& setup, int32_t screenWidth,
                     int32_t screenHeight, const RECT& rect, bool transparent) {
   const int32_t sx = (rect.right - rect.left) / screenWidth;
   const int32_t sy = (rect.bottom - rect.top) / screenHeight;
@@ -33,11 +33,11 @@ Colors StillDrawing(const Surface& surface, const FrameSpec& spec, int32_t scree
   for (int32_t y = 0; y < surface.Height(); ++y) {
     for (int32_t x = 0; x < surface.Width(); ++x) {
       COLORREF color = Surface::Background(x, y);
-      const int32_t fx = (x - rect.left) / sx - spec.left;
-      const int32_t fy = (y - rect.top) / sy - spec.top;
-      if (x >= rect.left && y >= rect.top && fx >= 0 && fy >= 0 && fx < spec.picture.width &&
-          fy < spec.picture.height && !(transparent && IsTransparentPixel(spec, fx, fy)))
-        color = FrameColor(spec, fx, fy);
+      const int32_t fx = (x - rect.left) / sx - setup.left;
+      const int32_t fy = (y - rect.top) / sy - setup.top;
+      if (x >= rect.left && y >= rect.top && fx >= 0 && fy >= 0 && fx < setup.picture.width &&
+          fy < setup.picture.height && !(transparent && IsTransparentPixel(setup, fx, fy)))
+        color = FrameColor(setup, fx, fy);
       expected.push_back(color);
     }
   }
@@ -48,16 +48,16 @@ TEST(PictureDrawTest, StillFrameLandsAtItsPlaceOpaqueOrThroughItsMask) {
   for (bool transparent : {true, false}) {
     TGIFPicture image;
     image.PaintOptions = transparent ? dpTransparent : 0;
-    FrameSpec spec{2, 1, RandomIndexed(4, 3, 5, 7), true, 3};
-    spec.picture.At(0, 0) = 3;
-    AddFrame(image, spec);
+    FrameSetup setup{2, 1, RandomIndexed(4, 3, 5, 7), true, 3};
+    setup.picture.At(0, 0) = 3;
+    AddFrame(image, setup);
     image.ResizeHeight(5);
     ASSERT_EQ(image.WidthOf(), 6);
 
     Surface surface(16, 14);
     const RECT rect{2, 2, 14, 12};
     image.Render(surface.Canvas(), rect);
-    EXPECT_TRUE(SameColors(surface.Pixels(), StillDrawing(surface, spec, 6, 5, rect, transparent),
+    EXPECT_TRUE(SameColors(surface.Pixels(), StillDrawing(surface, setup, 6, 5, rect, transparent),
                            surface.Width()))
         << (transparent ? "through the mask" : "opaque");
     EXPECT_EQ(image.Snapshot, nullptr);
@@ -81,7 +81,7 @@ TEST(PictureDrawTest, FrameRectangleScalesWithTheDestination) {
   }
 }
 
-FrameSpec Uniform(int32_t width, int32_t height, Rgba color) {
+FrameSetup Uniform(int32_t width, int32_t height, Rgba color) {
   IndexedPicture picture{
       width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height), {color}};
   return {0, 0, picture};
@@ -112,8 +112,8 @@ TEST(PictureDrawTest, StillFrameChoiceAndSingleFramesAreNeverAnimated) {
 TEST(PictureDrawTest, TilesAreDrawnWholeAtTheLogicalScreensSize) {
   TGIFPicture image;
   image.PaintOptions = dpTile;
-  const FrameSpec spec{0, 0, RandomIndexed(10, 10, 9, 11)};
-  AddFrame(image, spec);
+  const FrameSetup setup{0, 0, RandomIndexed(10, 10, 9, 11)};
+  AddFrame(image, setup);
   // Starting far outside the surface changes nothing but the phase.
   for (const auto& [rect, dx, dy] :
        {std::tuple{RECT{0, 0, 25, 25}, 0, 0}, std::tuple{RECT{-1000003, -997, 25, 25}, 3, 7}}) {
@@ -124,7 +124,7 @@ TEST(PictureDrawTest, TilesAreDrawnWholeAtTheLogicalScreensSize) {
       for (int32_t x = 0; x < 30; ++x) {
         // Cells start left of and above the rectangle's far edges.
         const bool drawn = x - (x + dx) % 10 < 25 && y - (y + dy) % 10 < 25;
-        expected.push_back(drawn ? FrameColor(spec, (x + dx) % 10, (y + dy) % 10)
+        expected.push_back(drawn ? FrameColor(setup, (x + dx) % 10, (y + dy) % 10)
                                  : Surface::Background(x, y));
       }
     EXPECT_TRUE(SameColors(surface.Pixels(), expected, 30)) << rect.left;
@@ -171,9 +171,9 @@ TEST(PictureDrawTest, RectanglesAtTheCoordinateLimitsAreSafe) {
 
 TEST(PictureDrawTest, SnapshotIsFrameZeroOverWhiteWithTransparentPixelsInTheirColour) {
   TGIFPicture image;
-  FrameSpec spec{1, 1, RandomIndexed(4, 3, 4, 12), true, 2};
-  spec.picture.At(1, 1) = 2;
-  AddFrame(image, spec);
+  FrameSetup setup{1, 1, RandomIndexed(4, 3, 4, 12), true, 2};
+  setup.picture.At(1, 1) = 2;
+  AddFrame(image, setup);
   AddFrame(image, Uniform(6, 5, {9, 9, 9, 255}));
   ASSERT_EQ(image.WidthOf(), 6);
   ASSERT_EQ(image.HeightOf(), 5);
@@ -186,7 +186,7 @@ TEST(PictureDrawTest, SnapshotIsFrameZeroOverWhiteWithTransparentPixelsInTheirCo
   for (int32_t y = 0; y < 5; ++y) {
     for (int32_t x = 0; x < 6; ++x) {
       const bool inside = x >= 1 && y >= 1 && x < 5 && y < 4;
-      expected.push_back(inside ? FrameColor(spec, x - 1, y - 1) : kWhite);
+      expected.push_back(inside ? FrameColor(setup, x - 1, y - 1) : kWhite);
     }
   }
   EXPECT_TRUE(SameColors(CanvasPixels(copy), expected, 6));
@@ -271,7 +271,7 @@ TEST(PictureDrawTest, SizeBelowAFramesEdgeIsRefusedAndANewSizeDropsTheSnapshot) 
 TEST(PictureDrawTest, AnimatedPictureShowsItsFirstFrameOverWhatLayUnderIt) {
   TGIFPicture image;
   image.PaintOptions = kDefaultPaintOptions & ~dpDither;
-  FrameSpec first{0, 0, RandomIndexed(4, 4, 3, 21), true, 0};
+  FrameSetup first{0, 0, RandomIndexed(4, 4, 3, 21), true, 0};
   AddFrame(image, first);
   AddFrame(image, Uniform(4, 4, {7, 7, 7, 255}));
   Surface surface(4, 4);
@@ -292,13 +292,7 @@ TEST(MaskedStretchBlitTest, KeepsTheDestinationWhereTheMaskIsSetAtAnyScale) {
   const IndexedPicture source = RandomIndexed(5, 3, 250, 31);
   const Picture colors = source.Colors();
   TBitmap bitmap;
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap.SetSize(5, 3);
-  for (int32_t y = 0; y < 3; ++y)
-    for (int32_t x = 0; x < 5; ++x) {
-      const Rgba& c = colors.At(x, y);
-      bitmap.Canvas().SetPixel(x, y, platform::RGB(c.r, c.g, c.b));
-    }
+  FillBitmap(bitmap, colors);
   std::unique_ptr<platform::Bitmap> mask = platform::CreateBitmap(5, 3, 1);
   const auto masked = [](int32_t x, int32_t y) { return (x + y) % 3 == 0; };
   for (int32_t y = 0; y < 3; ++y)
