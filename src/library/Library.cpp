@@ -28,7 +28,7 @@ void GraphicsShutdown() {
 constexpr std::array kModules{
     Module{&ui::Startup, &ui::Shutdown},
     Module{&GraphicsStartup, &GraphicsShutdown},
-    Module{&png::Startup, &png::Shutdown},
+    Module{&PNGStartup, &PNGShutdown},
     Module{&GIFStartup, &GIFShutdown},
 };
 

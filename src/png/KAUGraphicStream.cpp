@@ -96,12 +96,6 @@ int32_t BuildGreyRamp(TPaletteTable& table, int32_t depth) {
   return count;
 }
 
-uint32_t ScanLineBytes(int64_t width, int64_t bits) {
-  const uint64_t bytes = (static_cast<uint64_t>(width) * static_cast<uint64_t>(bits) + 7) / 8;
-  const uint64_t rounded = (bytes + 3) & ~uint64_t{3};
-  return rounded > UINT32_MAX ? 0 : static_cast<uint32_t>(rounded);
-}
-
 std::unique_ptr<platform::Bitmap> CreatePictureSurface(int32_t width, int32_t height,
                                                        int32_t bitsPerPixel,
                                                        std::span<const platform::RGBQUAD> colors,

@@ -57,8 +57,6 @@ class TKAUCustomGraphicReadStream : public TKAUCustomReadStream {
 std::unique_ptr<platform::Palette> PaletteFromTable(std::span<const platform::RGBQUAD> table);
 // An evenly spaced grey ramp for a depth (1, 2, 4; anything else: 8); answers the entry count.
 int32_t BuildGreyRamp(TPaletteTable& table, int32_t depth);
-// Bytes of a bitmap row, rounded up to 4; 0 when it does not fit in 32 bits.
-uint32_t ScanLineBytes(int64_t width, int64_t bits);
 
 // A DIB of the depth with the colour table, or the out-of-memory error (also for sizes whose
 // pixels would pass what a bitmap may hold).

@@ -10,6 +10,7 @@
 
 #include "png/KAUPNGStream.h"
 #include "png/PNGChunkNames.h"
+#include "tessel/platform/Bitmap.h"
 
 namespace tessel {
 
@@ -138,10 +139,12 @@ void TKAUPNGReadStream::ReadImageData() {
   const auto width = static_cast<uint64_t>(ImageWidth);
   const auto height = static_cast<uint64_t>(ImageHeight);
   const uint64_t rowBytes = (width * static_cast<uint64_t>(format.dataBits) + 7) / 8 + 1;
-  const uint64_t stride = ScanLineBytes(ImageWidth, format.bitsPerPixel);
+  // Below 2^33 bytes, so the products with the height cannot wrap.
+  const uint64_t stride =
+      platform::DibStride(ImageWidth, static_cast<uint16_t>(format.bitsPerPixel));
   const uint64_t buffers = 2 * std::max(kStripBytes, rowBytes) + rowBytes + stride + width;
   if (stride == 0 || stride * height > kMaxBufferBytes || buffers > kMaxBufferBytes ||
-      ((HasAlpha || UseAlphaMask) && ScanLineBytes(ImageWidth, 8) * height > kMaxBufferBytes))
+      ((HasAlpha || UseAlphaMask) && platform::DibStride(ImageWidth, 8) * height > kMaxBufferBytes))
     OutOfMemoryError();
 
   Inflater inflater;

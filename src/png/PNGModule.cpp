@@ -5,16 +5,16 @@
 #include "tessel/platform/Icon.h"
 #include "tessel/png/KAUPNG.h"
 
-namespace tessel::png {
+namespace tessel {
 
-void Startup() {
+void PNGStartup() {
   RegisterPictureFormat("PNG", "PNG Format", TKAUPNG::StaticClass());
-  platform::SetPngIconDecoder(&DecodePngIcon);
+  platform::SetPngIconDecoder(&png::DecodePngIcon);
 }
 
-void Shutdown() {
+void PNGShutdown() {
   platform::SetPngIconDecoder(nullptr);
   UnregisterPictureClass(TKAUPNG::StaticClass());
 }
 
-}  // namespace tessel::png
+}  // namespace tessel

@@ -2,9 +2,9 @@
 // Start-up and shut-down of the PNG module: the picture-format registration of TKAUPNG and the
 // decoder for PNG images inside icon files.
 
-namespace tessel::png {
+namespace tessel {
 
-void Startup();
-void Shutdown();
+void PNGStartup();
+void PNGShutdown();
 
-}  // namespace tessel::png
+}  // namespace tessel
