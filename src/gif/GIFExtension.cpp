@@ -16,8 +16,17 @@ constexpr uint8_t kExtensionIntroducer = 0x21;
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
 
-std::unique_ptr<TExtensionList> extensionRegistry;
-std::unique_ptr<TAppExtensionList> appExtensionRegistry;
+// The registries live in function-local slots that the GIF module's start-up makes: made inside the
+// library's start-up, they are destroyed only after its shut-down has freed them, whatever order
+// the objects were linked in.
+std::unique_ptr<TExtensionList>& ExtensionSlot() {
+  static std::unique_ptr<TExtensionList> registry;
+  return registry;
+}
+std::unique_ptr<TAppExtensionList>& AppExtensionSlot() {
+  static std::unique_ptr<TAppExtensionList> registry;
+  return registry;
+}
 
 constexpr TGIFIdentification Identification(const char (&text)[12]) {
   TGIFIdentification id{};
@@ -108,28 +117,30 @@ const TGIFExtensionClass* TAppExtensionList::ClassForIdentification(
 }
 
 TExtensionList& ExtensionRegistry() {
-  if (!extensionRegistry) {
-    extensionRegistry = std::make_unique<TExtensionList>();
-    extensionRegistry->Add(0x01, TGIFTextExtension::StaticClass());
-    extensionRegistry->Add(0xF9, TGIFGraphicControlExtension::StaticClass());
-    extensionRegistry->Add(0xFE, TGIFCommentExtension::StaticClass());
-    extensionRegistry->Add(0xFF, TGIFApplicationExtension::StaticClass());
+  std::unique_ptr<TExtensionList>& registry = ExtensionSlot();
+  if (!registry) {
+    registry = std::make_unique<TExtensionList>();
+    registry->Add(0x01, TGIFTextExtension::StaticClass());
+    registry->Add(0xF9, TGIFGraphicControlExtension::StaticClass());
+    registry->Add(0xFE, TGIFCommentExtension::StaticClass());
+    registry->Add(0xFF, TGIFApplicationExtension::StaticClass());
   }
-  return *extensionRegistry;
+  return *registry;
 }
 
 TAppExtensionList& AppExtensionRegistry() {
-  if (!appExtensionRegistry) {
-    appExtensionRegistry = std::make_unique<TAppExtensionList>();
-    appExtensionRegistry->Add(Identification("NETSCAPE2.0"), TGIFAppExtNSLoop::StaticClass());
-    appExtensionRegistry->Add(Identification("ANIMEXTS1.0"), TGIFAppExtNSLoop::StaticClass());
+  std::unique_ptr<TAppExtensionList>& registry = AppExtensionSlot();
+  if (!registry) {
+    registry = std::make_unique<TAppExtensionList>();
+    registry->Add(Identification("NETSCAPE2.0"), TGIFAppExtNSLoop::StaticClass());
+    registry->Add(Identification("ANIMEXTS1.0"), TGIFAppExtNSLoop::StaticClass());
   }
-  return *appExtensionRegistry;
+  return *registry;
 }
 
 void FreeExtensionRegistries() {
-  extensionRegistry.reset();
-  appExtensionRegistry.reset();
+  ExtensionSlot().reset();
+  AppExtensionSlot().reset();
 }
 
 }  // namespace tessel

@@ -18,6 +18,8 @@ uint32_t& ClipboardFormat() {
 }  // namespace
 
 void GIFStartup() {
+  ExtensionRegistry();
+  AppExtensionRegistry();
   RegisterPictureFormat("GIF", "GIF Image", TGIFPicture::StaticClass());
   ClipboardFormat() = platform::RegisterClipboardFormatA("GIF Image");
   RegisterPictureClipboardFormat(static_cast<uint16_t>(ClipboardFormat()),

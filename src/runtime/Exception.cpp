@@ -1,7 +1,7 @@
 #include "tessel/runtime/Exception.h"
 
-#include "tessel/platform/LastError.h"
 #include "tessel/runtime/CodePage.h"
+#include "tessel/runtime/LastError.h"
 #include "tessel/runtime/StringTable.h"
 
 namespace tessel {
@@ -11,7 +11,7 @@ void OutOfMemoryError() {
 }
 
 void OutOfResources() {
-  std::string text = platform::SystemErrorText(platform::GetLastError());
+  std::string text = SystemErrorText(GetLastError());
   if (text.empty()) throw EOutOfResources(LoadResString(StringId::OutOfResources));
   throw EOutOfResources(Utf8ToAnsi(text));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tessel/Export.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/graphics/Graphic.h"
 #include "tessel/platform/Bitmap.h"
@@ -21,7 +22,7 @@ constexpr platform::COLORREF clDefault = 0x20000000;
 constexpr platform::COLORREF clNone = 0x1FFFFFFF;
 
 // The image bitmaps share.
-struct TBitmapImage {
+struct TESSEL_API TBitmapImage {
   std::unique_ptr<platform::Bitmap> handle;  // null while the bitmap is empty
   std::unique_ptr<platform::Bitmap> mask;    // cached transparency mask
   platform::COLORREF maskColor = 0;          // the transparent colour the mask was built for
@@ -30,7 +31,7 @@ struct TBitmapImage {
   int32_t height = 0;
 };
 
-class TBitmap : public TGraphic {
+class TESSEL_API TBitmap : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TBitmap)
 
  public:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tessel/Export.h"
 #include "tessel/platform/DC.h"
 #include "tessel/platform/Raster.h"
 #include "tessel/platform/Types.h"
@@ -13,14 +14,14 @@ namespace tessel {
 
 class TGraphic;
 
-struct TBrush {
+struct TESSEL_API TBrush {
   platform::COLORREF color = platform::RGB(255, 255, 255);
 };
-struct TFont {
+struct TESSEL_API TFont {
   platform::COLORREF color = platform::RGB(0, 0, 0);
 };
 
-class TCanvas : public TPersistent {
+class TESSEL_API TCanvas : public TPersistent {
  public:
   TCanvas() = default;
   // A canvas over a DC the host owns.

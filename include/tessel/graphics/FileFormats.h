@@ -8,25 +8,26 @@
 #include <string_view>
 #include <vector>
 
+#include "tessel/Export.h"
 #include "tessel/graphics/Graphic.h"
 #include "tessel/runtime/StringTable.h"
 
 namespace tessel {
 
-struct TFileFormat {
+struct TESSEL_API TFileFormat {
   std::string extension;  // without the dot, lower case
   std::string description;
   std::optional<StringId> descriptionId;  // resolved into `description` when first used
   const TGraphicClass* graphicClass = nullptr;
 };
 
-struct TClipboardFormat {
+struct TESSEL_API TClipboardFormat {
   uint16_t format = 0;
   const TGraphicClass* graphicClass = nullptr;
 };
 
 // The file registry: extensions to picture classes, with their descriptions.
-class TFileFormatsList {
+class TESSEL_API TFileFormatsList {
  public:
   // Starts with the system entries "wmf", "emf", "ico" and "bmp".
   TFileFormatsList();
@@ -43,7 +44,7 @@ class TFileFormatsList {
 };
 
 // The clipboard registry: clipboard formats to picture classes.
-class TClipboardFormats {
+class TESSEL_API TClipboardFormats {
  public:
   // Starts with the system's metafile, enhanced metafile and bitmap formats.
   TClipboardFormats();
@@ -56,25 +57,25 @@ class TClipboardFormats {
   std::vector<TClipboardFormat> entries_;
 };
 
-void RegisterPictureFormat(std::string_view extension, std::string_view description,
-                           const TGraphicClass& graphicClass);
-void RegisterPictureFormatRes(std::string_view extension, StringId description,
-                              const TGraphicClass& graphicClass);
-void RegisterPictureClipboardFormat(uint16_t format, const TGraphicClass& graphicClass);
+TESSEL_API void RegisterPictureFormat(std::string_view extension, std::string_view description,
+                                      const TGraphicClass& graphicClass);
+TESSEL_API void RegisterPictureFormatRes(std::string_view extension, StringId description,
+                                         const TGraphicClass& graphicClass);
+TESSEL_API void RegisterPictureClipboardFormat(uint16_t format, const TGraphicClass& graphicClass);
 // Removes every file and clipboard entry of the class and its descendants.
-void UnregisterPictureClass(const TGraphicClass& graphicClass);
+TESSEL_API void UnregisterPictureClass(const TGraphicClass& graphicClass);
 // The class for an extension without its dot, or null; later registrations win.
-const TGraphicClass* FindByExtension(std::string_view extension);
-const TGraphicClass* FindByClipboardFormat(uint16_t format);
+TESSEL_API const TGraphicClass* FindByExtension(std::string_view extension);
+TESSEL_API const TGraphicClass* FindByClipboardFormat(uint16_t format);
 // The open dialog filter for the class and its descendants.
-std::string PictureFilter(const TGraphicClass& graphicClass);
+TESSEL_API std::string PictureFilter(const TGraphicClass& graphicClass);
 
 // Snapshots, for hosts and tests.
-std::vector<TFileFormat> FileFormats();
-std::vector<TClipboardFormat> ClipboardFormats();
+TESSEL_API std::vector<TFileFormat> FileFormats();
+TESSEL_API std::vector<TClipboardFormat> ClipboardFormats();
 // Makes both registries with their system entries unless they exist.
-void EnsureFormatRegistries();
+TESSEL_API void EnsureFormatRegistries();
 // Drops both registries; the next use creates them again with their system entries.
-void FreeFormatRegistries();
+TESSEL_API void FreeFormatRegistries();
 
 }  // namespace tessel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tessel/Export.h"
 #include "tessel/platform/Palette.h"
 #include "tessel/platform/Types.h"
 #include "tessel/runtime/Persistent.h"
@@ -17,7 +18,7 @@ class TCanvas;
 class TGraphic;
 
 // A picture class: its name, its parent class and its virtual constructor.
-struct TGraphicClass {
+struct TESSEL_API TGraphicClass {
   const char* name;
   const TGraphicClass* parent;
   std::unique_ptr<TGraphic> (*create)();  // null for abstract classes
@@ -29,7 +30,7 @@ using TProgressEvent =
     std::function<void(TPersistent* sender, TProgressStage stage, uint8_t percentDone,
                        bool redrawNow, const platform::RECT& rect, const std::string& message)>;
 
-class TGraphic : public TPersistent {
+class TESSEL_API TGraphic : public TPersistent {
  public:
   static const TGraphicClass& StaticClass();
   virtual const TGraphicClass& ClassType() const = 0;

@@ -7,13 +7,14 @@
 #include <span>
 #include <vector>
 
+#include "tessel/Export.h"
 #include "tessel/graphics/Graphic.h"
 #include "tessel/platform/Icon.h"
 
 namespace tessel {
 
 // One entry of an icon file's directory.
-struct TIconDirEntry {
+struct TESSEL_API TIconDirEntry {
   int32_t width = 0;  // 0 in the file means 256
   int32_t height = 0;
   uint32_t colorCount = 0;  // 0: unlimited
@@ -25,7 +26,7 @@ struct TIconDirEntry {
 
 // The directory of an icon file; EInvalidGraphic "アイコンイメージが不正です" for a header whose
 // type is not 0 or 1, or a directory cut short.
-struct TIconDirectory {
+struct TESSEL_API TIconDirectory {
   uint16_t type = 0;
   std::vector<TIconDirEntry> entries;
   static TIconDirectory Read(std::span<const uint8_t> file);
@@ -33,9 +34,9 @@ struct TIconDirectory {
 
 // The image an icon draws: the entry closest to the standard icon size with the most colours the
 // screen can show. Returns an index into `entries`.
-size_t ChooseIconImage(const std::vector<TIconDirEntry>& entries);
+TESSEL_API size_t ChooseIconImage(const std::vector<TIconDirEntry>& entries);
 
-class TIcon : public TGraphic {
+class TESSEL_API TIcon : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TIcon)
 
  public:

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tessel/Export.h"
 #include "tessel/graphics/Graphic.h"
 
 namespace tessel {
 
-class TMetafile : public TGraphic {
+class TESSEL_API TMetafile : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TMetafile)
 
  public:

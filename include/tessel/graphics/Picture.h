@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "tessel/Export.h"
 #include "tessel/graphics/Graphic.h"
 
 namespace tessel {
 
-class TPicture : public TPersistent {
+class TESSEL_API TPicture : public TPersistent {
  public:
   TPicture();
   ~TPicture() override;

@@ -8,20 +8,21 @@
 #include <span>
 #include <vector>
 
+#include "tessel/Export.h"
 #include "tessel/platform/Types.h"
 
 namespace tessel::platform {
 
 // Pixel memory of a surface. Large surfaces come zeroed from calloc so that untouched pages cost
 // nothing; the deleter gives the block back (it knows the block's size).
-struct FreeDeleter {
+struct TESSEL_API FreeDeleter {
   size_t bytes = 0;
   void operator()(uint8_t* p) const;
 };
 
 // One bitmap. Rows are stored bottom-up (as a DIB with positive height) or top-down; Row(y) always
 // addresses row y counted from the top, so callers never care which.
-struct Bitmap {
+struct TESSEL_API Bitmap {
   int32_t width = 0;
   int32_t height = 0;
   uint16_t bitsPerPixel = 0;  // 1, 4, 8, 16, 24 or 32
@@ -47,7 +48,7 @@ struct Bitmap {
 using HBITMAP = Bitmap*;
 
 // Bytes per row for a width and depth, rounded up to 4 bytes; 0 when it overflows.
-size_t DibStride(int32_t width, uint16_t bitsPerPixel);
+TESSEL_API size_t DibStride(int32_t width, uint16_t bitsPerPixel);
 
 // What a new DIB section's pixels hold: zeros, or anything, for a maker that overwrites every
 // byte before any is read (it may then get recycled memory, which is faster than fresh pages).
@@ -57,16 +58,17 @@ enum class DibContents { kZeroed, kOverwritten };
 // colour table and, for BI_BITFIELDS, masks. Returns null with the last error set when the size is
 // invalid or the memory cannot be had (more than 2^31 - 1 bytes of pixels is refused, as the
 // system refuses it).
-std::unique_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header,
-                                         std::span<const RGBQUAD> colors,
-                                         std::span<const uint32_t> masks = {},
-                                         DibContents contents = DibContents::kZeroed);
+TESSEL_API std::unique_ptr<Bitmap> CreateDIBSection(const BITMAPINFOHEADER& header,
+                                                    std::span<const RGBQUAD> colors,
+                                                    std::span<const uint32_t> masks = {},
+                                                    DibContents contents = DibContents::kZeroed);
 
 // A device-dependent bitmap of the given depth (1 gives a monochrome bitmap, black and white).
-std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel);
+TESSEL_API std::unique_ptr<Bitmap> CreateBitmap(int32_t width, int32_t height,
+                                                uint16_t bitsPerPixel);
 
 // A device-dependent bitmap in the virtual screen's format (see Screen.h), zeroed.
-std::unique_ptr<Bitmap> CreateScreenCompatibleBitmap(int32_t width, int32_t height);
+TESSEL_API std::unique_ptr<Bitmap> CreateScreenCompatibleBitmap(int32_t width, int32_t height);
 
 // The system's conversion of a run-length encoded DIB (BI_RLE8 with 8 bits, BI_RLE4 with 4) into
 // a device-dependent bitmap of the file's own depth whose pixels are colour-table indices; its
@@ -74,22 +76,22 @@ std::unique_ptr<Bitmap> CreateScreenCompatibleBitmap(int32_t width, int32_t heig
 // reaches (skipped by a delta, end-of-line or end-of-bitmap code, or cut-short data) are index 0;
 // the work and the memory touched follow the data, not the size the header claims. Returns null
 // with the last error set when the header is invalid or the pixels would be too large.
-std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER& header,
-                                              std::span<const RGBQUAD> colors,
-                                              std::span<const uint8_t> data);
+TESSEL_API std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER& header,
+                                                         std::span<const RGBQUAD> colors,
+                                                         std::span<const uint8_t> data);
 
 // Tells the system that every row of the bitmap is about to be written: a large one then takes
 // 2 MiB pages, one fault per 2 MiB instead of one per 4 KiB. Bitmaps written here and there (run-
 // length data, files cut short) are better without, which is why it is not the default.
-void ExpectFullWrite(Bitmap& bitmap);
+TESSEL_API void ExpectFullWrite(Bitmap& bitmap);
 
 // A deep copy (same format, colour table and pixels); null when memory runs out.
-std::unique_ptr<Bitmap> CopyBitmap(const Bitmap& source);
+TESSEL_API std::unique_ptr<Bitmap> CopyBitmap(const Bitmap& source);
 
 // Colour tables: GetDIBColorTable for a bitmap (empty above 8 bits).
-std::span<const RGBQUAD> ColorTableOf(const Bitmap& bitmap);
+TESSEL_API std::span<const RGBQUAD> ColorTableOf(const Bitmap& bitmap);
 
 // The colour of one pixel as RGB, CLR_INVALID outside the bitmap.
-COLORREF PixelColor(const Bitmap& bitmap, int32_t x, int32_t y);
+TESSEL_API COLORREF PixelColor(const Bitmap& bitmap, int32_t x, int32_t y);
 
 }  // namespace tessel::platform

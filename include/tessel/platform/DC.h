@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tessel/Export.h"
 #include "tessel/platform/Bitmap.h"
 #include "tessel/platform/Palette.h"
 #include "tessel/platform/Types.h"
@@ -16,8 +17,8 @@ constexpr int WHITEONBLACK = 2;
 constexpr int COLORONCOLOR = 3;
 constexpr int HALFTONE = 4;
 
-struct DC {
-  HBITMAP bitmap = nullptr;  // selected bitmap, not owned
+struct TESSEL_API DC {
+  HBITMAP bitmap = nullptr;    // selected bitmap, not owned
   HPALETTE palette = nullptr;  // selected palette, not owned; null: the default palette
   COLORREF brushColor = RGB(255, 255, 255);
   COLORREF textColor = RGB(0, 0, 0);
@@ -28,20 +29,20 @@ struct DC {
 };
 using HDC = DC*;
 
-std::unique_ptr<DC> CreateCompatibleDC(HDC dc);
-HDC GetScreenDC();
+TESSEL_API std::unique_ptr<DC> CreateCompatibleDC(HDC dc);
+TESSEL_API HDC GetScreenDC();
 
 // Each returns the previous selection.
-HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
-HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool forceBackground);
+TESSEL_API HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
+TESSEL_API HPALETTE SelectPalette(HDC dc, HPALETTE palette, bool forceBackground);
 // Maps the selected palette onto a palette screen; returns the number of entries mapped.
-uint32_t RealizePalette(HDC dc);
-int SetStretchBltMode(HDC dc, int mode);
-int GetStretchBltMode(HDC dc);
-COLORREF SetTextColor(HDC dc, COLORREF color);
-COLORREF SetBkColor(HDC dc, COLORREF color);
-COLORREF SetBrushColor(HDC dc, COLORREF color);
-POINT SetBrushOrgEx(HDC dc, POINT origin);
+TESSEL_API uint32_t RealizePalette(HDC dc);
+TESSEL_API int SetStretchBltMode(HDC dc, int mode);
+TESSEL_API int GetStretchBltMode(HDC dc);
+TESSEL_API COLORREF SetTextColor(HDC dc, COLORREF color);
+TESSEL_API COLORREF SetBkColor(HDC dc, COLORREF color);
+TESSEL_API COLORREF SetBrushColor(HDC dc, COLORREF color);
+TESSEL_API POINT SetBrushOrgEx(HDC dc, POINT origin);
 
 constexpr int BITSPIXEL = 12;
 constexpr int PLANES = 14;
@@ -56,9 +57,9 @@ constexpr int RASTERCAPS = 38;
 constexpr int SIZEPALETTE = 104;
 constexpr int RC_PALETTE = 0x0100;
 // Every DC answers with the virtual screen's values, as memory DCs do on the system.
-int GetDeviceCaps(HDC dc, int index);
+TESSEL_API int GetDeviceCaps(HDC dc, int index);
 
 // The selected palette's colour for PALETTEINDEX values; other values pass unchanged.
-COLORREF ResolveColor(HDC dc, COLORREF color);
+TESSEL_API COLORREF ResolveColor(HDC dc, COLORREF color);
 
 }  // namespace tessel::platform

@@ -1,19 +1,18 @@
 #pragma once
-// The thread's last system error, as the Windows calls of the design report it.
+// The thread's last system error: platform calls that fail set it, as the Windows calls they stand
+// in for do. The code and its texts live in the runtime, whose errors quote them.
 
-#include <cstdint>
-#include <string>
+#include "tessel/runtime/LastError.h"
 
 namespace tessel::platform {
 
-constexpr uint32_t ERROR_SUCCESS = 0;
-constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
-constexpr uint32_t ERROR_INVALID_DATA = 13;
+using tessel::ERROR_INVALID_DATA;
+using tessel::ERROR_INVALID_PARAMETER;
+using tessel::ERROR_NOT_ENOUGH_MEMORY;
+using tessel::ERROR_SUCCESS;
 
-void SetLastError(uint32_t code);
-uint32_t GetLastError();
-// The system's text for an error code, UTF-8; empty when the system has none.
-std::string SystemErrorText(uint32_t code);
+using tessel::GetLastError;
+using tessel::SetLastError;
+using tessel::SystemErrorText;
 
 }  // namespace tessel::platform

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "tessel/Export.h"
 #include "tessel/platform/DC.h"
 
 namespace tessel::platform {
@@ -29,26 +30,28 @@ constexpr uint32_t MAKEROP4(uint32_t fore, uint32_t back) {
   return ((back << 8) & 0xFF000000u) | fore;
 }
 
-bool BitBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
-            int32_t sy, uint32_t rop);
+TESSEL_API bool BitBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
+                       int32_t sx, int32_t sy, uint32_t rop);
 // Stretches with the destination's stretch mode: COLORONCOLOR (and the two mono modes when
 // enlarging) pick the nearest source pixel; HALFTONE averages the source pixels under each
 // destination pixel.
-bool StretchBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
-                int32_t sy, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop);
+TESSEL_API bool StretchBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
+                           int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
+                           uint32_t rop);
 // Unstretched transfer through a monochrome mask (bit 1: `fore` operation, bit 0: `back`).
-bool MaskBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
-             int32_t sy, HBITMAP mask, int32_t mx, int32_t my, uint32_t rop4);
+TESSEL_API bool MaskBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
+                        int32_t sx, int32_t sy, HBITMAP mask, int32_t mx, int32_t my,
+                        uint32_t rop4);
 // Stretched transfer that leaves the destination untouched wherever the source pixel (before
 // stretching) has the colour `transparent`; the result equals building a mask of that colour and
 // stretching through it.
-bool TransparentBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
-                    int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
-                    COLORREF transparent);
+TESSEL_API bool TransparentBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                               HDC src, int32_t sx, int32_t sy, int32_t sourceWidth,
+                               int32_t sourceHeight, COLORREF transparent);
 // PATCOPY fills with the brush colour; BLACKNESS, WHITENESS and DSTINVERT as named.
-bool PatBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
-void FillRect(HDC dst, const RECT& rect, COLORREF color);
-COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
-COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
+TESSEL_API bool PatBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
+TESSEL_API void FillRect(HDC dst, const RECT& rect, COLORREF color);
+TESSEL_API COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+TESSEL_API COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
 
 }  // namespace tessel::platform

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "tessel/Export.h"
+
 namespace tessel::platform {
 
-struct ScreenInfo {
+struct TESSEL_API ScreenInfo {
   int32_t width = 1280;
   int32_t height = 1024;
   int32_t bitsPerPixel = 32;  // 1, 4, 8, 16, 24 or 32
@@ -14,11 +16,11 @@ struct ScreenInfo {
   int32_t pixelsPerInch = 96;
 };
 
-void SetScreen(const ScreenInfo& screen);
-const ScreenInfo& Screen();
+TESSEL_API void SetScreen(const ScreenInfo& screen);
+TESSEL_API const ScreenInfo& Screen();
 
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
-int GetSystemMetrics(int index);
+TESSEL_API int GetSystemMetrics(int index);
 
 }  // namespace tessel::platform

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tessel/Export.h"
+
 namespace tessel::platform {
 
 // 0x00BBGGRR; 0x01000000 | index refers to an entry of the palette selected into a DC.
@@ -14,12 +16,20 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
          (static_cast<COLORREF>(b) << 16);
 }
-constexpr uint8_t GetRValue(COLORREF c) { return static_cast<uint8_t>(c); }
-constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>(c >> 8); }
-constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>(c >> 16); }
-constexpr COLORREF PALETTEINDEX(uint16_t i) { return 0x01000000u | i; }
+constexpr uint8_t GetRValue(COLORREF c) {
+  return static_cast<uint8_t>(c);
+}
+constexpr uint8_t GetGValue(COLORREF c) {
+  return static_cast<uint8_t>(c >> 8);
+}
+constexpr uint8_t GetBValue(COLORREF c) {
+  return static_cast<uint8_t>(c >> 16);
+}
+constexpr COLORREF PALETTEINDEX(uint16_t i) {
+  return 0x01000000u | i;
+}
 
-struct RECT {
+struct TESSEL_API RECT {
   int32_t left = 0;
   int32_t top = 0;
   int32_t right = 0;
@@ -27,13 +37,13 @@ struct RECT {
   friend bool operator==(const RECT&, const RECT&) = default;
 };
 
-struct POINT {
+struct TESSEL_API POINT {
   int32_t x = 0;
   int32_t y = 0;
   friend bool operator==(const POINT&, const POINT&) = default;
 };
 
-struct RGBQUAD {
+struct TESSEL_API RGBQUAD {
   uint8_t rgbBlue = 0;
   uint8_t rgbGreen = 0;
   uint8_t rgbRed = 0;
@@ -41,7 +51,7 @@ struct RGBQUAD {
   friend bool operator==(const RGBQUAD&, const RGBQUAD&) = default;
 };
 
-struct PALETTEENTRY {
+struct TESSEL_API PALETTEENTRY {
   uint8_t peRed = 0;
   uint8_t peGreen = 0;
   uint8_t peBlue = 0;
@@ -56,7 +66,7 @@ constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 
 // The 40-byte information header of a device-independent bitmap, as stored in files.
-struct BITMAPINFOHEADER {
+struct TESSEL_API BITMAPINFOHEADER {
   uint32_t biSize = 40;
   int32_t biWidth = 0;
   int32_t biHeight = 0;  // negative: rows are stored top-down

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tessel/Export.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Graphic.h"
 #include "tessel/runtime/Exception.h"
@@ -14,14 +15,14 @@
 namespace tessel {
 
 // Raised with the reader's English messages ("Read Header(PNG): Error ColorType", ...).
-class EKAUPNG : public EInvalidGraphic {
+class TESSEL_API EKAUPNG : public EInvalidGraphic {
  public:
   using EInvalidGraphic::EInvalidGraphic;
   const char* ClassName() const noexcept override { return "EKAUPNG"; }
 };
 
 // The tIME record: all zero after reading a file without one.
-struct TKAUPNGTime {
+struct TESSEL_API TKAUPNGTime {
   uint16_t Year = 0;
   uint8_t Month = 0;
   uint8_t Day = 0;
@@ -34,7 +35,7 @@ struct TKAUPNGTime {
 using TKAUPNGChromaticity = std::array<int32_t, 8>;
 using TKAUPNGGifInfo = std::array<uint8_t, 4>;
 
-class TKAUPNG : public TGraphic {
+class TESSEL_API TKAUPNG : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TKAUPNG)
 
  public:

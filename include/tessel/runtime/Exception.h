@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#include "tessel/Export.h"
+
 namespace tessel {
 
-class Exception : public std::exception {
+class TESSEL_API Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
   const std::string& Message() const noexcept { return message_; }
@@ -19,7 +21,7 @@ class Exception : public std::exception {
 };
 
 #define TESSEL_EXCEPTION_CLASS(Name, Base)                            \
-  class Name : public Base {                                          \
+  class TESSEL_API Name : public Base {                               \
    public:                                                            \
     using Base::Base;                                                 \
     const char* ClassName() const noexcept override { return #Name; } \
@@ -44,9 +46,9 @@ TESSEL_EXCEPTION_CLASS(EWriteError, EFilerError);
 #undef TESSEL_EXCEPTION_CLASS
 
 // Raises EOutOfMemory with the runtime's text.
-[[noreturn]] void OutOfMemoryError();
+[[noreturn]] TESSEL_API void OutOfMemoryError();
 // Raises EOutOfResources with the system's text for the last error, or the runtime's text for
 // exhausted system resources when there is none.
-[[noreturn]] void OutOfResources();
+[[noreturn]] TESSEL_API void OutOfResources();
 
 }  // namespace tessel

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tessel/Export.h"
 #include "tessel/runtime/Stream.h"
 
 namespace tessel {
@@ -15,7 +16,7 @@ constexpr uint16_t fmOpenWrite = 0x0001;
 constexpr uint16_t fmOpenReadWrite = 0x0002;
 constexpr uint16_t fmShareDenyWrite = 0x0020;
 
-class TFileStream : public TStream {
+class TESSEL_API TFileStream : public TStream {
  public:
   // `fileName` is in the ANSI code page. Raises EFOpenError or EFCreateError.
   TFileStream(const std::string& fileName, uint16_t mode);
@@ -35,6 +36,6 @@ class TFileStream : public TStream {
 };
 
 // The fully expanded form of a file name (absolute, "." and ".." resolved lexically).
-std::string ExpandFileName(const std::string& fileName);
+TESSEL_API std::string ExpandFileName(const std::string& fileName);
 
 }  // namespace tessel

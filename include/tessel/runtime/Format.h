@@ -8,11 +8,13 @@
 #include <string_view>
 #include <variant>
 
+#include "tessel/Export.h"
+
 namespace tessel {
 
 using FormatArg = std::variant<int64_t, std::string_view>;
 
 // Raises EConvertError when a specifier does not fit its argument or runs past the arguments.
-std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+TESSEL_API std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
 
 }  // namespace tessel

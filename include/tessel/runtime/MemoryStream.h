@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tessel/Export.h"
 #include "tessel/runtime/Stream.h"
 
 namespace tessel {
 
-class TMemoryStream : public TStream {
+class TESSEL_API TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::vector<uint8_t> data) : memory_(std::move(data)) {}

@@ -4,19 +4,21 @@
 #include <functional>
 #include <string_view>
 
+#include "tessel/Export.h"
+
 namespace tessel {
 
 class TStream;
 
 // What form streaming needs from a persistent object's stored data.
-class TFiler {
+class TESSEL_API TFiler {
  public:
   virtual ~TFiler() = default;
   virtual void DefineBinaryProperty(std::string_view name, std::function<void(TStream&)> reader,
                                     std::function<void(TStream&)> writer, bool hasData) = 0;
 };
 
-class TPersistent {
+class TESSEL_API TPersistent {
  public:
   virtual ~TPersistent() = default;
   virtual const char* ClassName() const noexcept { return "TPersistent"; }

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "tessel/Export.h"
+
 namespace tessel {
 
 enum class SeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream {
+class TESSEL_API TStream {
  public:
   virtual ~TStream() = default;
   // Reads up to buffer.size() bytes; returns how many were read (0 at the end).

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tessel/Export.h"
+
 namespace tessel {
 
 enum class StringId {
@@ -30,8 +32,8 @@ enum class StringId {
   Count
 };
 
-std::string LoadResString(StringId id);
+TESSEL_API std::string LoadResString(StringId id);
 // The UTF-8 text itself, for hosts that print it.
-const char* ResStringUtf8(StringId id);
+TESSEL_API const char* ResStringUtf8(StringId id);
 
 }  // namespace tessel

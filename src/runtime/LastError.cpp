@@ -1,6 +1,6 @@
-#include "tessel/platform/LastError.h"
+#include "tessel/runtime/LastError.h"
 
-namespace tessel::platform {
+namespace tessel {
 
 namespace {
 thread_local uint32_t lastError = ERROR_SUCCESS;
@@ -29,4 +29,4 @@ std::string SystemErrorText(uint32_t code) {
   }
 }
 
-}  // namespace tessel::platform
+}  // namespace tessel
