@@ -5,9 +5,7 @@ include(CMakePackageConfigHelpers)
 
 set(TESSEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessel)
 
-install(TARGETS Tessel EXPORT TesselTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS Tessel EXPORT TesselTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS tessel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/tessel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
@@ -25,5 +23,6 @@ install(FILES ${PROJECT_BINARY_DIR}/TesselConfig.cmake
 # The pkg-config file finds its prefix from its own place, so the tree may be installed anywhere
 # (cmake --install --prefix).
 file(RELATIVE_PATH TESSEL_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TESSEL_PC_PREFIX ${TESSEL_PC_PREFIX})
 configure_file(cmake/tessel.pc.in ${PROJECT_BINARY_DIR}/tessel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tessel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
