@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "gif/DIBWriter.h"
-#include "gif/Dither.h"
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
 #include "gif/GIFPicture.h"
 #include "gif/GIFSubImage.h"
+#include "graphics/ColorCube.h"
+#include "graphics/Ditherer.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/runtime/Exception.h"
 

@@ -1,8 +1,8 @@
 #include "gif/GIFModule.h"
 
-#include "gif/Dither.h"
 #include "gif/GIFExtension.h"
 #include "gif/GIFPicture.h"
+#include "graphics/PaletteDisplay.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/platform/Clipboard.h"
 

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <mutex>
 
-#include "gif/Dither.h"
 #include "gif/GIFException.h"
 #include "gif/GIFPicture.h"
-#include "gif/TileCells.h"
+#include "graphics/ColorCube.h"
+#include "graphics/PaletteDisplay.h"
+#include "graphics/TileWalk.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Canvas.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "gif/Dither.h"
 #include "gif/GIFModule.h"
 #include "gif/GIFPicture.h"
+#include "graphics/PaletteDisplay.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
