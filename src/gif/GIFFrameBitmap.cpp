@@ -192,11 +192,8 @@ platform::HPALETTE TGIFSubImage::FramePaletteOf() {
 
 void TGIFSubImage::ChangePalette(platform::HPALETTE palette) {
   if (palette == FramePalette.get()) return;
-  FramePalette = palette ? std::make_unique<platform::Palette>(*palette) : nullptr;
-  if (!FrameBitmap) return;
-  const platform::HPALETTE current = FrameBitmap->PaletteOf();
-  const bool same = current && palette && current->entries == palette->entries;
-  if (same) return;
+  FramePalette.reset(palette);
+  if (!FrameBitmap || FrameBitmap->PaletteOf() == palette) return;
   DropFrameBitmap();
   OwnerImage()->SetPaletteModified(true);
   OwnerImage()->NotifyChanged(this);

@@ -37,8 +37,8 @@ inline constexpr TGIFPaintOptions dpClearOnPass = 0x0080;
 inline constexpr TGIFPaintOptions dpTile = 0x0100;
 inline constexpr TGIFPaintOptions dpDither = 0x0200;
 inline constexpr TGIFPaintOptions dpDitherOnPalette = 0x0400;
-inline constexpr TGIFPaintOptions kDefaultPaintOptions = dpThreaded | dpTransparent | dpAnimate |
-                                                         dpRepeat | dpDither | dpDitherOnPalette;
+inline constexpr TGIFPaintOptions kDefaultPaintOptions =
+    dpThreaded | dpTransparent | dpAnimate | dpRepeat | dpDither | dpDitherOnPalette;
 
 class TGIFPainter;
 
@@ -58,6 +58,8 @@ class TGIFPicture : public TGraphic {
   platform::HPALETTE PaletteOf() override;
   int32_t WidthOf() override { return fileHeader_->ScreenDescriptor.ScreenWidth; }
   void ResizeHeight(int32_t value) override;
+  // Takes over `palette` as the picture's palette (a handle no one else owns); a snapshot drawn
+  // with another handle is dropped.
   void ChangePalette(platform::HPALETTE palette) override;
   void ResizeWidth(int32_t value) override;
   // Clears the picture and reads a GIF file from the stream's position. On failure the frames

@@ -162,10 +162,8 @@ platform::HPALETTE TGIFPicture::PaletteOf() {
 
 void TGIFPicture::ChangePalette(platform::HPALETTE palette) {
   if (palette == ScreenPalette.get()) return;
-  ScreenPalette = palette ? std::make_unique<platform::Palette>(*palette) : nullptr;
-  if (!Snapshot) return;
-  const platform::HPALETTE current = Snapshot->PaletteOf();
-  if (current == palette || (current && palette && current->entries == palette->entries)) return;
+  ScreenPalette.reset(palette);
+  if (!Snapshot || Snapshot->PaletteOf() == palette) return;
   DropSnapshot();
   SetPaletteModified(true);
   NotifyChanged(this);

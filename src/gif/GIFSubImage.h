@@ -89,6 +89,8 @@ class TGIFSubImage : public TGIFItem {
   TBitmap* RenderFrame();
   void DropFrameBitmap();
   void DropFrameMask();
+  // Takes over `palette` as the frame's palette (a handle no one else owns); a frame bitmap drawn
+  // with another handle is dropped.
   void ChangePalette(platform::HPALETTE palette);
   // Builds the mask now when it is still to be built; whether the frame has one.
   bool HasFrameMask();

@@ -191,16 +191,35 @@ TEST(PictureDrawTest, ScreenWithoutSizeStillTilesAndCopiesNothing) {
 }
 
 // Rectangles at the ends of the coordinate range draw what falls on the surface and nothing
-// overflows (the sanitizer build checks the arithmetic).
+// overflows (the sanitizer build checks the arithmetic). Stretched, the frame lands far off the
+// surface; tiled, whole cells start one pixel in from the rectangle's corner every 4 pixels.
 TEST(PictureDrawTest, RectanglesAtTheCoordinateLimitsAreSafe) {
+  const FrameSetup setup{1, 1, RandomIndexed(3, 3, 4, 1), true, 2};
+  // The frame column a tiled pixel shows, or -1 where no cell covers it.
+  const auto cellColumn = [](int64_t start, int64_t end, int32_t at) -> int32_t {
+    const int64_t first = start + 1;
+    if (at < first) return -1;
+    const int64_t cell = first + (at - first) / 4 * 4;
+    return cell < end && at - cell < 3 ? static_cast<int32_t>(at - cell) : -1;
+  };
   for (const TGIFPaintOptions options : {TGIFPaintOptions{0}, dpTile, dpTransparent}) {
     TGIFPicture image;
     image.PaintOptions = options;
-    AddFrame(image, {1, 1, RandomIndexed(3, 3, 4, 1), true, 2});
-    Surface surface(4, 4);
+    AddFrame(image, setup);
     for (const RECT& rect : {RECT{INT32_MAX - 5, 0, INT32_MAX, 4}, RECT{INT32_MIN, INT32_MIN, 4, 4},
                              RECT{-3, -3, INT32_MAX, INT32_MAX}}) {
-      EXPECT_NO_THROW(image.Render(surface.Canvas(), rect));
+      Surface surface(4, 4);
+      image.Render(surface.Canvas(), rect);
+      Colors expected;
+      for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+          const int32_t fx = options == dpTile ? cellColumn(rect.left, rect.right, x) : -1;
+          const int32_t fy = options == dpTile ? cellColumn(rect.top, rect.bottom, y) : -1;
+          expected.push_back(fx >= 0 && fy >= 0 ? FrameColor(setup, fx, fy)
+                                                : Surface::Background(x, y));
+        }
+      }
+      EXPECT_TRUE(SameColors(surface.Pixels(), expected, 4)) << options << " " << rect.left;
     }
   }
 }
@@ -274,6 +293,35 @@ TEST(PictureDrawTest, PaletteComesFromGlobalThenFrameZeroAndNeitherIsAnError) {
   dithered.PaintOptions = dpDither;
   ASSERT_NE(dithered.PaletteOf(), nullptr);
   EXPECT_EQ(dithered.PaletteOf()->entries.size(), 216u);
+}
+
+// The picture and each frame take the palette handle they are given; what was drawn with another
+// handle is dropped even when that handle holds the same colours.
+TEST(PictureDrawTest, ChangePaletteTakesTheHandleAndDropsWhatAnotherHandleDrew) {
+  TGIFPicture image;
+  image.PaintOptions = 0;
+  TGIFSubImage& frame = AddFrame(image, {0, 0, RandomIndexed(3, 2, 4, 5)});
+  ASSERT_NE(image.SnapshotBitmap(), nullptr);
+  int changes = 0;
+  image.OnChange = [&](TPersistent*) { ++changes; };
+
+  platform::HPALETTE same = new platform::Palette(*image.Snapshot->PaletteOf());
+  image.ChangePalette(same);
+  EXPECT_EQ(image.ScreenPalette.get(), same);
+  EXPECT_EQ(image.Snapshot, nullptr);
+  EXPECT_TRUE(image.PaletteModified());
+  EXPECT_EQ(changes, 1);
+  image.ChangePalette(same);
+  EXPECT_EQ(changes, 1);
+
+  image.SetPaletteModified(false);
+  ASSERT_NE(frame.RenderFrame(), nullptr);
+  platform::HPALETTE frameSame = new platform::Palette(*frame.FrameBitmap->PaletteOf());
+  frame.ChangePalette(frameSame);
+  EXPECT_EQ(frame.FramePalette.get(), frameSame);
+  EXPECT_EQ(frame.FrameBitmap, nullptr);
+  EXPECT_TRUE(image.PaletteModified());
+  EXPECT_EQ(changes, 2);
 }
 
 TEST(PictureDrawTest, SizeBelowAFramesEdgeIsRefusedAndANewSizeDropsTheSnapshot) {
