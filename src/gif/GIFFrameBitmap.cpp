@@ -7,10 +7,11 @@
 #include "gif/DIBWriter.h"
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFSubImage.h"
 #include "graphics/ColorCube.h"
 #include "graphics/Ditherer.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/runtime/Exception.h"
 

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFSubImage.h"
 #include "graphics/TileWalk.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/platform/Raster.h"

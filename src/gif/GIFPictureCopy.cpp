@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "gif/GIFException.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFModule.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFSubImage.h"
 #include "graphics/PixelFormats.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/runtime/Exception.h"

@@ -5,10 +5,12 @@
 #include <mutex>
 
 #include "gif/GIFException.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
 #include "graphics/ColorCube.h"
 #include "graphics/PaletteDisplay.h"
 #include "graphics/TileWalk.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Canvas.h"
 
