@@ -16,6 +16,12 @@
 namespace tessel::test {
 namespace {
 
+// AddressSanitizer reserves more address space than the limit allows.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSEL_ADDRESS_SANITIZER 1
+#endif
+#endif
 #if !defined(__SANITIZE_ADDRESS__) && !defined(TESSEL_ADDRESS_SANITIZER)
 constexpr int64_t kThreeGiB = int64_t{3} << 30;
 
