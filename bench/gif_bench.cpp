@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "RecordingReporter.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/MemoryStream.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "gif/GIFPicture.h"
 #include "tessel/Tessel.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/MemoryStream.h"
@@ -48,15 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tessel::TBitmap surface;
   surface.SetPixelFormat(tessel::TPixelFormat::pf32bit);
   surface.SetSize(16, 12);
-  // The last frame still and through its mask, then tiled and dithered.
-  tessel::TGIFSubImage& last = gif->FrameList().FrameAt(gif->FrameList().Count() - 1);
+  // The last frame still and through its mask, then, in a copy that builds its frames afresh,
+  // tiled and dithered.
   gif->PaintOptions = tessel::dpTransparent;
-  gif->StillFrame = gif->FrameList().Count() - 1;
+  gif->StillFrame = gif->FrameCount() - 1;
   Try([&] { gif->Render(surface.Canvas(), {1, 1, 15, 11}); });
-  gif->PaintOptions = tessel::dpTransparent | tessel::dpTile | tessel::dpDither;
-  last.DropFrameBitmap();
-  last.DropFrameMask();
-  Try([&] { gif->Render(surface.Canvas(), {-3, 2, 12, 9}); });
+  Try([&] {
+    tessel::TGIFPicture copy;
+    copy.CopyFrom(gif.get());
+    copy.PaintOptions = tessel::dpTransparent | tessel::dpTile | tessel::dpDither;
+    copy.StillFrame = copy.FrameCount() - 1;
+    copy.Render(surface.Canvas(), {-3, 2, 12, 9});
+  });
 
   // What DrawGraphic does: the snapshot, its corner colour transparent, once the picture is gone.
   Try([&] {

@@ -7,9 +7,9 @@
 #include "gif/GIFExtensions.h"
 #include "gif/GIFHeader.h"
 #include "gif/GIFItem.h"
-#include "gif/GIFPicture.h"
 #include "gif/GIFStreamIO.h"
 #include "gif/GIFSubImage.h"
+#include "tessel/gif/GIFPicture.h"
 
 namespace tessel {
 

@@ -1,16 +1,10 @@
 #pragma once
-// The GIF layer's error class and the texts of its errors and warnings. The GIF messages are
+// The texts of the GIF layer's errors and warnings (its error class is public). The GIF messages are
 // English in every code page, so they are plain constants rather than string-table entries.
 
-#include "tessel/runtime/Exception.h"
+#include "tessel/gif/GIFPicture.h"
 
 namespace tessel {
-
-class GIFException : public EInvalidGraphic {
- public:
-  using EInvalidGraphic::EInvalidGraphic;
-  const char* ClassName() const noexcept override { return "GIFException"; }
-};
 
 [[noreturn]] void RaiseGIFError(const char* message);
 

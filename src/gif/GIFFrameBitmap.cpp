@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "gif/DIBWriter.h"
-#include "gif/Dither.h"
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFSubImage.h"
+#include "graphics/ColorCube.h"
+#include "graphics/Ditherer.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/runtime/Exception.h"
 
@@ -191,11 +193,8 @@ platform::HPALETTE TGIFSubImage::FramePaletteOf() {
 
 void TGIFSubImage::ChangePalette(platform::HPALETTE palette) {
   if (palette == FramePalette.get()) return;
-  FramePalette = palette ? std::make_unique<platform::Palette>(*palette) : nullptr;
-  if (!FrameBitmap) return;
-  const platform::HPALETTE current = FrameBitmap->PaletteOf();
-  const bool same = current && palette && current->entries == palette->entries;
-  if (same) return;
+  FramePalette.reset(palette);
+  if (!FrameBitmap || FrameBitmap->PaletteOf() == palette) return;
   DropFrameBitmap();
   OwnerImage()->SetPaletteModified(true);
   OwnerImage()->NotifyChanged(this);

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFSubImage.h"
-#include "gif/MaskedStretchBlit.h"
-#include "gif/TileCells.h"
+#include "graphics/TileWalk.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/platform/MulDiv.h"
+#include "tessel/platform/Raster.h"
 #include "tessel/runtime/Exception.h"
 
 namespace tessel {
@@ -80,9 +81,12 @@ void TGIFSubImage::StretchFrame(TCanvas& canvas, const platform::RECT& rect, boo
   canvas.Changing();
   platform::HDC destination = canvas.Handle();
   forEachCell([&](const platform::RECT& cell) {
-    MaskedStretchBlit(destination, cell.left, cell.top, Coordinate(int64_t{cell.right} - cell.left),
-                      Coordinate(int64_t{cell.bottom} - cell.top), source.get(), 0, 0, width,
-                      height, FrameMask.get(), 0, 0);
+    if (!platform::MaskedStretchBlt(destination, cell.left, cell.top,
+                                    Coordinate(int64_t{cell.right} - cell.left),
+                                    Coordinate(int64_t{cell.bottom} - cell.top), source.get(), 0, 0,
+                                    width, height, FrameMask.get(), 0, 0)) {
+      OutOfResources();
+    }
   });
   canvas.Changed();
 }

@@ -4,8 +4,9 @@
 #include <cctype>
 
 #include "gif/GIFException.h"
-#include "gif/GIFPicture.h"
 #include "gif/GIFStreamIO.h"
+#include "gif/GIFSubImage.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/LittleEndian.h"
 
 namespace tessel {

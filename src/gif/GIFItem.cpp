@@ -1,6 +1,8 @@
 #include "gif/GIFItem.h"
 
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/FileStream.h"
 
 namespace tessel {

@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/Persistent.h"
 #include "tessel/runtime/Stream.h"
 
 namespace tessel {
-
-class TGIFPicture;
-
-// The lowest GIF version that can hold an item; the writer emits "87a" or "89a".
-enum TGIFVersion : uint8_t { VersionUnknown = 0, Version87a = 1, Version89a = 2 };
 
 // Warnings always carry this severity.
 inline constexpr int32_t kGIFWarningSeverity = 1;

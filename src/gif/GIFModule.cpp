@@ -1,8 +1,10 @@
 #include "gif/GIFModule.h"
 
-#include "gif/Dither.h"
 #include "gif/GIFExtension.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
+#include "graphics/PaletteDisplay.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/platform/Clipboard.h"
 

@@ -1,8 +1,10 @@
-#include "gif/GIFPicture.h"
+#include "tessel/gif/GIFPicture.h"
 
 #include <algorithm>
 
 #include "gif/GIFException.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
 
 namespace tessel {
 
@@ -54,6 +56,22 @@ uint8_t TGIFPicture::ComputeScreenFlags() const {
   flags |= (ResolutionBits() * 16) & 0x70;
   flags |= (PixelBits() - 1) & 7;
   return static_cast<uint8_t>(flags);
+}
+
+bool TGIFPicture::IsEmpty() {
+  return frameList_->Count() == 0;
+}
+
+int32_t TGIFPicture::HeightOf() {
+  return fileHeader_->ScreenDescriptor.ScreenHeight;
+}
+
+int32_t TGIFPicture::WidthOf() {
+  return fileHeader_->ScreenDescriptor.ScreenWidth;
+}
+
+platform::COLORREF TGIFPicture::BackgroundRGB() {
+  return fileHeader_->BackgroundRGB();
 }
 
 TGIFVersion TGIFPicture::ImageVersion() const {

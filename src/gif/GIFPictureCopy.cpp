@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "gif/GIFException.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFModule.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFSubImage.h"
 #include "graphics/PixelFormats.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/runtime/Exception.h"
@@ -45,9 +49,17 @@ std::unique_ptr<TGIFSubImage> CopyFrame(TGIFPicture& image, TGIFSubImage& source
   return frame;
 }
 
-// A frame holding a picture of at most 256 colours, with those colours as its local table. A
-// picture that cannot be brought into a bitmap, or has more colours, is a conversion error.
-std::unique_ptr<TGIFSubImage> ImportGraphic(TGIFPicture& image, TGraphic& graphic) {
+// A picture of at most 256 colours as colour indices (rows top first) and their table.
+struct ImportedPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> indices;
+  std::vector<platform::RGBQUAD> table;
+};
+
+// A picture that cannot be brought into a bitmap, or has more colours, is a conversion error.
+// Nothing of the GIF picture is touched, so a failed copy leaves it as it was.
+ImportedPicture ImportGraphic(TGraphic& graphic) {
   TBitmap bitmap;
   bitmap.CopyFrom(&graphic);
   if (bitmap.IsEmpty()) CannotImport(graphic);
@@ -57,24 +69,31 @@ std::unique_ptr<TGIFSubImage> ImportGraphic(TGIFPicture& image, TGraphic& graphi
       ConvertSurface(*bitmap.HandleOf(), TPixelFormat::pf32bit);
   if (!pixels) OutOfResources();
 
-  auto frame = std::make_unique<TGIFSubImage>(&image);
-  frame->SetFrameBounds(0, 0, pixels->width, pixels->height);
+  ImportedPicture picture{pixels->width, pixels->height, {}, {}};
+  picture.indices.resize(static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height));
   std::map<uint32_t, uint8_t> indices;
-  std::vector<platform::RGBQUAD> table;
-  uint8_t* out = frame->Pixels();
+  uint8_t* out = picture.indices.data();
   for (int32_t y = 0; y < pixels->height; ++y) {
     const uint8_t* row = pixels->Row(y);
     for (int32_t x = 0; x < pixels->width; ++x, ++out) {
       const uint32_t color = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
-      auto [it, added] = indices.try_emplace(color, static_cast<uint8_t>(table.size()));
+      auto [it, added] = indices.try_emplace(color, static_cast<uint8_t>(picture.table.size()));
       if (added) {
-        if (table.size() == 256) CannotImport(graphic);
-        table.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2], 0});
+        if (picture.table.size() == 256) CannotImport(graphic);
+        picture.table.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2], 0});
       }
       *out = it->second;
     }
   }
-  frame->LocalColors().TakeColorTable(table);
+  return picture;
+}
+
+// A new frame of `image` holding an imported picture, with its colours as the local table.
+std::unique_ptr<TGIFSubImage> FrameOf(TGIFPicture& image, const ImportedPicture& picture) {
+  auto frame = std::make_unique<TGIFSubImage>(&image);
+  frame->SetFrameBounds(0, 0, picture.width, picture.height);
+  std::memcpy(frame->Pixels(), picture.indices.data(), picture.indices.size());
+  frame->LocalColors().TakeColorTable(picture.table);
   return frame;
 }
 
@@ -91,7 +110,8 @@ int32_t TGIFPicture::Add(std::unique_ptr<TGIFSubImage> frame) {
 int32_t TGIFPicture::Add(TPersistent* object) {
   auto* graphic = dynamic_cast<TGraphic*>(object);
   if (!graphic) RaiseGIFError(gifmsg::kUnsupportedObject);
-  return Add(ImportGraphic(*this, *graphic));
+  const ImportedPicture picture = ImportGraphic(*graphic);
+  return Add(FrameOf(*this, picture));
 }
 
 void TGIFPicture::CopyFrom(TPersistent* source) {
@@ -107,12 +127,16 @@ void TGIFPicture::CopyFrom(TPersistent* source) {
       TGraphic::CopyFrom(source);
       return;
     }
-    Clear();
+    // Whether the graphic can be taken over is settled before anything is cleared.
+    ImportedPicture picture;
     try {
-      Add(ImportGraphic(*this, *graphic));
+      picture = ImportGraphic(*graphic);
     } catch (const EConvertError&) {
       TGraphic::CopyFrom(source);
+      return;
     }
+    Clear();
+    Add(FrameOf(*this, picture));
     return;
   }
 

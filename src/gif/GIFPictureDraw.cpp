@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <mutex>
 
-#include "gif/Dither.h"
 #include "gif/GIFException.h"
-#include "gif/GIFPicture.h"
-#include "gif/TileCells.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
+#include "graphics/ColorCube.h"
+#include "graphics/PaletteDisplay.h"
+#include "graphics/TileWalk.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Canvas.h"
 
@@ -161,10 +164,8 @@ platform::HPALETTE TGIFPicture::PaletteOf() {
 
 void TGIFPicture::ChangePalette(platform::HPALETTE palette) {
   if (palette == ScreenPalette.get()) return;
-  ScreenPalette = palette ? std::make_unique<platform::Palette>(*palette) : nullptr;
-  if (!Snapshot) return;
-  const platform::HPALETTE current = Snapshot->PaletteOf();
-  if (current == palette || (current && palette && current->entries == palette->entries)) return;
+  ScreenPalette.reset(palette);
+  if (!Snapshot || Snapshot->PaletteOf() == palette) return;
   DropSnapshot();
   SetPaletteModified(true);
   NotifyChanged(this);

@@ -1,5 +1,7 @@
 #include "gif/GIFException.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
+#include "tessel/gif/GIFPicture.h"
 
 namespace tessel {
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <vector>
 
+#include "gif/GIFHeader.h"
 #include "gif/GIFLZWEncoder.h"
-#include "gif/GIFPicture.h"
 #include "gif/GIFStreamIO.h"
+#include "gif/GIFSubImage.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/LittleEndian.h"
 
 namespace tessel {

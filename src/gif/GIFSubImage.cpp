@@ -5,8 +5,9 @@
 
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFStreamIO.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/LittleEndian.h"
 

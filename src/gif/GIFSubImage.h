@@ -35,11 +35,6 @@ struct TGIFPixelsDeleter {
 };
 using TGIFPixelBuffer = std::unique_ptr<uint8_t[], TGIFPixelsDeleter>;
 
-// Frames of more pixels are refused with an out-of-memory error when their pixels are allocated.
-// The default is the most any bitmap can hold, since a larger frame could never be drawn; a host
-// may set less, as a frame's pixels cost their full size once the file asks for a fill.
-extern uint32_t MaxFramePixels;
-
 class TGIFSubImage : public TGIFItem {
  public:
   explicit TGIFSubImage(TGIFPicture* ownerImage);
@@ -89,6 +84,8 @@ class TGIFSubImage : public TGIFItem {
   TBitmap* RenderFrame();
   void DropFrameBitmap();
   void DropFrameMask();
+  // Takes over `palette` as the frame's palette (a handle no one else owns); a frame bitmap drawn
+  // with another handle is dropped.
   void ChangePalette(platform::HPALETTE palette);
   // Builds the mask now when it is still to be built; whether the frame has one.
   bool HasFrameMask();

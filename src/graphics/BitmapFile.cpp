@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/FileSizedBuffer.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/LittleEndian.h"
@@ -97,10 +98,10 @@ std::vector<platform::RGBQUAD> ReadColorTable(TStream& stream, const InfoHeader&
     ReadError();
   // Tables of deeper bitmaps are only a display hint: skip them.
   const uint64_t kept = h.biBitCount <= 8 ? std::min(count, uint64_t{1} << h.biBitCount) : 0;
-  std::vector<uint8_t> raw(static_cast<size_t>(kept * entrySize));
+  std::vector<uint8_t> raw = FileSizedBuffer<uint8_t>(kept * entrySize);
   stream.ReadBuffer(raw);
   Skip(stream, static_cast<int64_t>((count - kept) * entrySize));
-  std::vector<platform::RGBQUAD> table(static_cast<size_t>(kept));
+  std::vector<platform::RGBQUAD> table = FileSizedBuffer<platform::RGBQUAD>(kept);
   for (size_t i = 0; i < table.size(); ++i) {
     const uint8_t* e = raw.data() + i * entrySize;
     table[i] = {e[0], e[1], e[2], 0};
@@ -164,7 +165,7 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
 
   platform::SetLastError(platform::ERROR_SUCCESS);
   if (runLength) {
-    std::vector<uint8_t> data(static_cast<size_t>(imageSize));
+    std::vector<uint8_t> data = FileSizedBuffer<uint8_t>(imageSize);
     stream.ReadBuffer(data);
     auto bitmap = platform::CreateDIBitmapFromRLE(h, table, data);
     if (!bitmap) CreationFailed();

@@ -1,5 +1,7 @@
 #include "tessel/graphics/Icon.h"
 
+#include "graphics/FileSizedBuffer.h"
+
 #include "tessel/graphics/Canvas.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Raster.h"
@@ -87,9 +89,7 @@ const TGraphicClass& TIcon::StaticClass() {
   return iconClass;
 }
 
-TIcon::TIcon() {
-  transparent_ = true;
-}
+TIcon::TIcon() = default;
 
 TIcon::~TIcon() = default;
 
@@ -155,7 +155,8 @@ void TIcon::ResizeHeight(int32_t value) {
 void TIcon::ChangeTransparent(bool) {}
 
 void TIcon::LoadStream(TStream& stream) {
-  std::vector<uint8_t> image(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
+  std::vector<uint8_t> image =
+      FileSizedBuffer<uint8_t>(static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)));
   stream.ReadBuffer(image);
   const TIconDirectory directory = TIconDirectory::Read(image);
   std::optional<TIconDirEntry> chosen;

@@ -1,7 +1,9 @@
 #include <string>
 
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
 #include "tessel/Tessel.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/platform/Icon.h"

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "platform/BitmapAllocation.h"
@@ -99,11 +100,17 @@ std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER& header,
   bitmap->isDIB = false;
   bitmap->topDown = true;
   const size_t entries = size_t{1} << header.biBitCount;
-  bitmap->colorTable.assign(
-      colors.begin(), colors.begin() + static_cast<ptrdiff_t>(std::min(colors.size(), entries)));
-  bitmap->colorTable.resize(entries, RGBQUAD{0, 0, 0, 0});
-  RleCanvas canvas(*bitmap);
-  Decode(data, rle4, canvas);
+  // Running out of memory is reported as the system reports it, with the last error.
+  try {
+    bitmap->colorTable.assign(
+        colors.begin(), colors.begin() + static_cast<ptrdiff_t>(std::min(colors.size(), entries)));
+    bitmap->colorTable.resize(entries, RGBQUAD{0, 0, 0, 0});
+    RleCanvas canvas(*bitmap);
+    Decode(data, rle4, canvas);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return bitmap;
 }
 

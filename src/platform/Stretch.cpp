@@ -37,13 +37,14 @@ Sampling SamplingForMode(int stretchMode) {
 }
 
 SourceSampler::SourceSampler(const Bitmap& source, const RowReader& reader, const AxisMap& xs,
-                             const AxisMap& ys, Sampling sampling, bool values)
+                             const AxisMap& ys, Sampling sampling, bool values, const Cover* cover)
     : source_(source),
       reader_(reader),
       ys_(ys),
       sampling_(sampling),
       combines_(sampling != Sampling::kNearest && (xs.combines || ys.combines)),
-      values_(values && !xs.combines && !ys.combines),
+      values_(values && !xs.combines && !ys.combines && cover == nullptr),
+      cover_(cover),
       row_(static_cast<size_t>(xs.count)) {
   if (!combines_) {
     columns_ = xs.first;
@@ -101,6 +102,30 @@ void SourceSampler::ReadSamples(int32_t y, uint32_t* out) {
     for (size_t k = read.sample; k < read.sample + read.samples; ++k) {
       out[k] = window_[static_cast<size_t>(columns_[k] - read.column)];
     }
+  }
+  if (cover_ != nullptr) ApplyCover(y, out);
+}
+
+void SourceSampler::ApplyCover(int32_t y, uint32_t* out) const {
+  const size_t n = columns_.size();
+  if (cover_->mask == nullptr) {
+    for (size_t k = 0; k < n; ++k) {
+      out[k] = (out[k] & kRgbBits) == cover_->key ? 0u : out[k] | ~kRgbBits;
+    }
+    return;
+  }
+  // Pixels the mask does not reach are transparent.
+  const Bitmap& mask = *cover_->mask;
+  const int64_t maskY = int64_t{y} + cover_->dy;
+  if (maskY < 0 || maskY >= mask.height) {
+    std::fill_n(out, n, 0u);
+    return;
+  }
+  const uint8_t* bits = mask.Row(static_cast<int32_t>(maskY));
+  for (size_t k = 0; k < n; ++k) {
+    const int64_t x = int64_t{columns_[k]} + cover_->dx;
+    const bool transparent = x < 0 || x >= mask.width || ((bits[x >> 3] >> (7 - (x & 7))) & 1) != 0;
+    out[k] = transparent ? 0u : out[k] | ~kRgbBits;
   }
 }
 

@@ -22,12 +22,23 @@ Sampling SamplingForMode(int stretchMode);
 // wider boxes take that many evenly spaced ones, so the work follows the destination's size.
 constexpr int32_t kMaxBoxSamples = 16;
 
+// Which source pixels a keyed or masked transfer draws. Transparent ones are sampled as 0 and
+// opaque ones get alpha 0xFF, so that averaging gives a colour premultiplied by the share of the
+// box that is opaque, and that share in the alpha byte.
+struct Cover {
+  const Bitmap* mask = nullptr;  // monochrome, bit 1: transparent
+  int32_t dx = 0;                // the mask pixel of source pixel (x, y) is (x + dx, y + dy)
+  int32_t dy = 0;
+  bool keyed = false;  // without a mask: pixels of colour `key` are transparent
+  Bgra key = 0;
+};
+
 class SourceSampler {
  public:
   // `values`: hand out pixel values instead of colours (indices of an indexed source); honoured
-  // only when no destination pixel combines several source pixels.
+  // only when no destination pixel combines several source pixels and there is no cover.
   SourceSampler(const Bitmap& source, const RowReader& reader, const AxisMap& xs, const AxisMap& ys,
-                Sampling sampling, bool values);
+                Sampling sampling, bool values, const Cover* cover = nullptr);
 
   // The sampled row for destination row i of `ys`: xs.count entries. Valid until the next call.
   const uint32_t* Row(int32_t i);
@@ -48,6 +59,7 @@ class SourceSampler {
 
   void PlanReads();
   void ReadSamples(int32_t y, uint32_t* out);
+  void ApplyCover(int32_t y, uint32_t* out) const;
   void Combine(int32_t y, int32_t rows);
 
   const Bitmap& source_;
@@ -56,6 +68,7 @@ class SourceSampler {
   Sampling sampling_;
   bool combines_;
   bool values_;
+  const Cover* cover_;
   std::vector<int32_t> columns_;  // source column of each sample, destination pixel by pixel
   std::vector<size_t> boxes_;     // while combining: where each destination pixel's samples begin
   std::vector<Read> reads_;

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/BlitGeometry.h"
+#include "platform/CoveredStretch.h"
 #include "platform/RowFormats.h"
 #include "platform/Stretch.h"
 #include "platform/TransferColors.h"
@@ -183,31 +184,6 @@ void TransparentRows(Bitmap& target, const Bitmap& source, const AxisMap& xs, co
   }
 }
 
-void TransparentAnyFormat(HDC dst, Bitmap& target, HDC src, const Bitmap& source, const AxisMap& xs,
-                          const AxisMap& ys, uint32_t key) {
-  detail::RowWriter writer(target);
-  const detail::RowReader targetReader(target);
-  const detail::RowReader sourceReader = detail::SourceReader(source, target, dst);
-  detail::SourceSampler sampler(source, sourceReader, xs, ys, detail::Sampling::kNearest, false);
-  detail::SourceConverter converter(source, src, target, writer, false);
-  const auto n = static_cast<size_t>(xs.count);
-  std::vector<uint32_t> values(n), targetValues(n);
-  std::vector<uint8_t> opaque(n);
-  for (int32_t i = 0; i < ys.count; ++i) {
-    const uint32_t* sampled = sampler.Row(i);
-    if (sampler.fresh()) {
-      for (size_t j = 0; j < n; ++j) opaque[j] = (sampled[j] & detail::kRgbBits) != key;
-      converter.Convert(sampled, xs.count, values.data());
-    }
-    uint8_t* row = target.Row(ys.dst + i);
-    targetReader.Values(row, xs.dst, xs.count, targetValues.data());
-    for (size_t j = 0; j < n; ++j) {
-      if (opaque[j]) targetValues[j] = values[j];
-    }
-    writer.Values(row, xs.dst, xs.count, targetValues.data());
-  }
-}
-
 }  // namespace
 
 bool TransparentBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
@@ -223,20 +199,25 @@ bool TransparentBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height
     if (!snapshot) return false;
     source = snapshot.get();
   }
+  const detail::Sampling sampling = detail::SamplingForMode(dst->stretchMode);
+  const bool average = sampling == detail::Sampling::kAverage;
   const AxisMap xs =
-      detail::MapAxis(x, width, target->width, sx, sourceWidth, source->width, false);
+      detail::MapAxis(x, width, target->width, sx, sourceWidth, source->width, average);
   const AxisMap ys =
-      detail::MapAxis(y, height, target->height, sy, sourceHeight, source->height, false);
+      detail::MapAxis(y, height, target->height, sy, sourceHeight, source->height, average);
   if (xs.empty() || ys.empty()) return true;
 
   const uint32_t key = detail::ToBgra(ResolveColor(src, transparent)) & detail::kRgbBits;
   const detail::RowFormat format = detail::FormatOf(*target);
-  if (format == detail::FormatOf(*source) && format == detail::RowFormat::kBgr24) {
+  const bool nearest = !average || (!xs.combines && !ys.combines);
+  if (nearest && format == detail::FormatOf(*source) && format == detail::RowFormat::kBgr24) {
     TransparentRows<3>(*target, *source, xs, ys, key);
-  } else if (format == detail::FormatOf(*source) && format == detail::RowFormat::kBgra32) {
+  } else if (nearest && format == detail::FormatOf(*source) &&
+             format == detail::RowFormat::kBgra32) {
     TransparentRows<4>(*target, *source, xs, ys, key);
   } else {
-    TransparentAnyFormat(dst, *target, src, *source, xs, ys, key);
+    detail::StretchCovered(dst, *target, src, *source, xs, ys, sampling,
+                           {.keyed = true, .key = key});
   }
   return true;
 }

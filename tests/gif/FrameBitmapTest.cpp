@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "gif/Dither.h"
 #include "gif/GIFException.h"
 #include "gif/GIFExtensions.h"
 #include "gif/ModelPictures.h"
+#include "graphics/ColorCube.h"
+#include "graphics/Ditherer.h"
+#include "graphics/PaletteDisplay.h"
 #include "support/GifMaker.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"

@@ -81,6 +81,20 @@ TEST(GIFReader, ExtensionsAfterTheLastImageFormAFrameWithoutImage) {
   EXPECT_TRUE(last.IsEmptyFrame());
   EXPECT_EQ(last.FrameExtensions().Count(), 1);
   EXPECT_EQ(load.picture->ImageVersion(), Version89a);
+
+  // What a host reads of it: the comment with the frame it came before, no looping, and nothing
+  // for frames that do not exist.
+  const TGIFPicture& picture = *load.picture;
+  ASSERT_EQ(picture.FrameCount(), 2);
+  EXPECT_TRUE(picture.FrameInfo(0).HasImage);
+  const TGIFFrameInfo info = picture.FrameInfo(1);
+  EXPECT_FALSE(info.HasImage);
+  EXPECT_FALSE(info.HasControl);
+  EXPECT_EQ(info.TransparentIndex, -1);
+  EXPECT_EQ(info.Comments, std::vector<std::string>{"end"});
+  EXPECT_EQ(picture.LoopCount(), std::nullopt);
+  for (const int32_t index : {-1, 2})
+    EXPECT_EQ(picture.FrameInfo(index).Width + picture.FrameInfo(index).Height, 0) << index;
 }
 
 TEST(GIFReader, ZeroByteSeparatesExtensionsFromTheirImage) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "gif/GIFException.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
 #include "support/GifMaker.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/runtime/MemoryStream.h"
 
 namespace tessel::test {

@@ -6,9 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "gif/GIFPicture.h"
+#include "gif/GIFHeader.h"
+#include "gif/GIFSubImage.h"
 #include "support/PixelCompare.h"
 #include "support/TestPicture.h"
+#include "tessel/gif/GIFPicture.h"
 
 namespace tessel::test {
 

@@ -10,6 +10,7 @@
 #include "gif/GifLoading.h"
 #include "gif/ModelPictures.h"
 #include "support/PixelCompare.h"
+#include "tessel/graphics/Icon.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/runtime/StringTable.h"
 
@@ -111,6 +112,11 @@ TEST(PictureCopyTest, BitmapsOfAtMost256ColoursBecomeOneFrame) {
   wide.SetPixelFormat(TPixelFormat::pf1bit);
   wide.SetSize(70000, 1);
   EXPECT_THROW(gif.CopyFrom(&wide), EConvertError);
+  TIcon icon;
+  EXPECT_THROW(gif.CopyFrom(&icon), EConvertError);
+  // A copy that fails leaves the picture as it was.
+  ASSERT_EQ(gif.FrameList().Count(), 2);
+  EXPECT_TRUE(SameColors(SnapshotColors(gif), ColorsOf(picture), 7));
   gif.CopyFrom(&gif);
   gif.CopyFrom(nullptr);
   EXPECT_TRUE(gif.IsEmpty());

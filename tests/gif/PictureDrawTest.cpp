@@ -1,5 +1,5 @@
 // Drawing GIF pictures: still frames at their place, transparency through the mask, tiling, the
-// snapshot that copies into bitmaps, the picture's palette and size, and the masked stretch.
+// snapshot that copies into bitmaps, and the picture's palette and size.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,11 @@
 
 #include "gif/GIFException.h"
 #include "gif/GifLoading.h"
-#include "gif/MaskedStretchBlit.h"
 #include "gif/ModelPictures.h"
 #include "support/Surface.h"
 #include "tessel/graphics/Icon.h"
+#include "tessel/platform/Palette.h"
+#include "tessel/platform/Raster.h"
 #include "tessel/runtime/Exception.h"
 
 namespace tessel::test {
@@ -61,6 +62,41 @@ TEST(PictureDrawTest, StillFrameLandsAtItsPlaceOpaqueOrThroughItsMask) {
                            surface.Width()))
         << (transparent ? "through the mask" : "opaque");
     EXPECT_EQ(image.Snapshot, nullptr);
+  }
+}
+
+// On an 8-bit palette canvas whose table has black and white anywhere, an enlarged frame shows
+// its colours and lets the canvas show through at its transparent pixels.
+TEST(PictureDrawTest, EnlargedMaskedFrameOnAPaletteCanvasKeepsItsColours) {
+  const std::vector<platform::PALETTEENTRY> entries = {
+      {0, 0, 200, 0}, {255, 255, 255, 0}, {0, 0, 0, 0},     {200, 0, 0, 0},
+      {0, 150, 0, 0}, {90, 90, 90, 0},    {30, 200, 250, 0}};
+  TBitmap canvas;
+  canvas.SetPixelFormat(TPixelFormat::pf8bit);
+  canvas.SetSize(12, 8);
+  canvas.SetPalette(platform::CreatePalette(entries));
+  const auto under = [](int32_t x, int32_t y) {
+    return (x + 2 * y) % 3 ? platform::RGB(90, 90, 90) : platform::RGB(0, 150, 0);
+  };
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 12; ++x)
+      platform::SetPixel(canvas.Canvas().Handle(), x, y, under(x, y));
+
+  TGIFPicture image;
+  image.PaintOptions = dpTransparent;
+  FrameSetup setup{0, 0, {5, 3, {}, {{255, 255, 255}, {0, 0, 0}, {200, 0, 0}, {30, 200, 250}}}};
+  setup.picture.indices = {0, 1, 2, 3, 0, 3, 1, 0, 2, 3, 2, 0, 3, 1, 1};
+  setup.transparent = 3;
+  AddFrame(image, setup);
+  canvas.Canvas().StretchDraw({1, 1, 11, 7}, &image);
+  for (int32_t y = 0; y < 8; ++y) {
+    for (int32_t x = 0; x < 12; ++x) {
+      const int32_t fx = (x - 1) / 2;
+      const int32_t fy = (y - 1) / 2;
+      const bool drawn = x >= 1 && y >= 1 && fx < 5 && fy < 3 && !IsTransparentPixel(setup, fx, fy);
+      EXPECT_EQ(canvas.Canvas().Pixel(x, y), drawn ? FrameColor(setup, fx, fy) : under(x, y))
+          << x << "," << y;
+    }
   }
 }
 
@@ -155,16 +191,35 @@ TEST(PictureDrawTest, ScreenWithoutSizeStillTilesAndCopiesNothing) {
 }
 
 // Rectangles at the ends of the coordinate range draw what falls on the surface and nothing
-// overflows (the sanitizer build checks the arithmetic).
+// overflows (the sanitizer build checks the arithmetic). Stretched, the frame lands far off the
+// surface; tiled, whole cells start one pixel in from the rectangle's corner every 4 pixels.
 TEST(PictureDrawTest, RectanglesAtTheCoordinateLimitsAreSafe) {
+  const FrameSetup setup{1, 1, RandomIndexed(3, 3, 4, 1), true, 2};
+  // The frame column a tiled pixel shows, or -1 where no cell covers it.
+  const auto cellColumn = [](int64_t start, int64_t end, int32_t at) -> int32_t {
+    const int64_t first = start + 1;
+    if (at < first) return -1;
+    const int64_t cell = first + (at - first) / 4 * 4;
+    return cell < end && at - cell < 3 ? static_cast<int32_t>(at - cell) : -1;
+  };
   for (const TGIFPaintOptions options : {TGIFPaintOptions{0}, dpTile, dpTransparent}) {
     TGIFPicture image;
     image.PaintOptions = options;
-    AddFrame(image, {1, 1, RandomIndexed(3, 3, 4, 1), true, 2});
-    Surface surface(4, 4);
+    AddFrame(image, setup);
     for (const RECT& rect : {RECT{INT32_MAX - 5, 0, INT32_MAX, 4}, RECT{INT32_MIN, INT32_MIN, 4, 4},
                              RECT{-3, -3, INT32_MAX, INT32_MAX}}) {
-      EXPECT_NO_THROW(image.Render(surface.Canvas(), rect));
+      Surface surface(4, 4);
+      image.Render(surface.Canvas(), rect);
+      Colors expected;
+      for (int32_t y = 0; y < 4; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+          const int32_t fx = options == dpTile ? cellColumn(rect.left, rect.right, x) : -1;
+          const int32_t fy = options == dpTile ? cellColumn(rect.top, rect.bottom, y) : -1;
+          expected.push_back(fx >= 0 && fy >= 0 ? FrameColor(setup, fx, fy)
+                                                : Surface::Background(x, y));
+        }
+      }
+      EXPECT_TRUE(SameColors(surface.Pixels(), expected, 4)) << options << " " << rect.left;
     }
   }
 }
@@ -240,6 +295,35 @@ TEST(PictureDrawTest, PaletteComesFromGlobalThenFrameZeroAndNeitherIsAnError) {
   EXPECT_EQ(dithered.PaletteOf()->entries.size(), 216u);
 }
 
+// The picture and each frame take the palette handle they are given; what was drawn with another
+// handle is dropped even when that handle holds the same colours.
+TEST(PictureDrawTest, ChangePaletteTakesTheHandleAndDropsWhatAnotherHandleDrew) {
+  TGIFPicture image;
+  image.PaintOptions = 0;
+  TGIFSubImage& frame = AddFrame(image, {0, 0, RandomIndexed(3, 2, 4, 5)});
+  ASSERT_NE(image.SnapshotBitmap(), nullptr);
+  int changes = 0;
+  image.OnChange = [&](TPersistent*) { ++changes; };
+
+  platform::HPALETTE same = new platform::Palette(*image.Snapshot->PaletteOf());
+  image.ChangePalette(same);
+  EXPECT_EQ(image.ScreenPalette.get(), same);
+  EXPECT_EQ(image.Snapshot, nullptr);
+  EXPECT_TRUE(image.PaletteModified());
+  EXPECT_EQ(changes, 1);
+  image.ChangePalette(same);
+  EXPECT_EQ(changes, 1);
+
+  image.SetPaletteModified(false);
+  ASSERT_NE(frame.RenderFrame(), nullptr);
+  platform::HPALETTE frameSame = new platform::Palette(*frame.FrameBitmap->PaletteOf());
+  frame.ChangePalette(frameSame);
+  EXPECT_EQ(frame.FramePalette.get(), frameSame);
+  EXPECT_EQ(frame.FrameBitmap, nullptr);
+  EXPECT_TRUE(image.PaletteModified());
+  EXPECT_EQ(changes, 2);
+}
+
 TEST(PictureDrawTest, SizeBelowAFramesEdgeIsRefusedAndANewSizeDropsTheSnapshot) {
   TGIFPicture image;
   AddFrame(image, {3, 2, RandomIndexed(4, 4, 2, 1)});
@@ -286,41 +370,6 @@ TEST(PictureDrawTest, AnimatedPictureShowsItsFirstFrameOverWhatLayUnderIt) {
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 8; ++x)
       EXPECT_EQ(other.Pixel(x, y), surface.Pixel(x / 2, y / 2)) << x << "," << y;
-}
-
-TEST(MaskedStretchBlitTest, KeepsTheDestinationWhereTheMaskIsSetAtAnyScale) {
-  const IndexedPicture source = RandomIndexed(5, 3, 250, 31);
-  const Picture colors = source.Colors();
-  TBitmap bitmap;
-  FillBitmap(bitmap, colors);
-  std::unique_ptr<platform::Bitmap> mask = platform::CreateBitmap(5, 3, 1);
-  const auto masked = [](int32_t x, int32_t y) { return (x + y) % 3 == 0; };
-  for (int32_t y = 0; y < 3; ++y)
-    for (int32_t x = 0; x < 5; ++x)
-      if (masked(x, y)) mask->Row(y)[0] |= static_cast<uint8_t>(0x80 >> x);
-  const std::unique_ptr<platform::DC> sourceDc = platform::CreateCompatibleDC(nullptr);
-  platform::SelectObject(sourceDc.get(), bitmap.HandleOf());
-
-  for (int32_t scale : {1, 3}) {
-    Surface surface(17, 11);
-    EXPECT_TRUE(MaskedStretchBlit(surface.Dc(), 1, 1, 5 * scale, 3 * scale, sourceDc.get(), 0, 0, 5,
-                                  3, mask.get(), 0, 0));
-    Colors expected;
-    for (int32_t y = 0; y < 11; ++y) {
-      for (int32_t x = 0; x < 17; ++x) {
-        const int32_t sx = (x - 1) / scale;
-        const int32_t sy = (y - 1) / scale;
-        const bool inside = x >= 1 && y >= 1 && sx < 5 && sy < 3;
-        if (inside && !masked(sx, sy)) {
-          const Rgba& c = colors.At(sx, sy);
-          expected.push_back(platform::RGB(c.r, c.g, c.b));
-        } else {
-          expected.push_back(Surface::Background(x, y));
-        }
-      }
-    }
-    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 17)) << "scale " << scale;
-  }
 }
 
 }  // namespace

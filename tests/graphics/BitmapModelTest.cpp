@@ -126,6 +126,39 @@ TEST(BitmapModelTest, TransparentDrawLeavesKeyedPixels) {
     for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(canvas.Canvas().Pixel(x, y), before[y * 4 + x]);
 }
 
+// Shrunk on a screen of 8 bits, a transparent bitmap is averaged (HALFTONE): each pixel shows the
+// mean of the picture drawn over the canvas. On a true-colour screen it samples the nearest pixel.
+TEST(BitmapModelTest, ShrunkTransparentDrawAveragesOnPaletteScreens) {
+  const platform::COLORREF key = RGB(255, 0, 255);
+  const platform::COLORREF grey = RGB(100, 100, 100);
+  const platform::COLORREF pixels[2][4] = {{RGB(200, 0, 0), RGB(0, 200, 0), RGB(40, 40, 40), key},
+                                           {key, RGB(0, 0, 200), key, key}};
+  TBitmap picture;
+  picture.SetPixelFormat(TPixelFormat::pf24bit);
+  picture.SetSize(4, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 4; ++x) picture.Canvas().SetPixel(x, y, pixels[y][x]);
+  picture.SetTransparent(true);
+
+  const platform::ScreenInfo saved = platform::Screen();
+  struct Case {
+    int32_t screenBits;
+    platform::COLORREF left, right;
+  };
+  for (const Case c : {Case{8, RGB(75, 75, 75), RGB(85, 85, 85)}, Case{32, RGB(0, 0, 200), grey}}) {
+    platform::SetScreen({.bitsPerPixel = c.screenBits, .planes = 1});
+    TBitmap canvas;
+    canvas.SetPixelFormat(TPixelFormat::pf24bit);
+    canvas.SetSize(2, 1);
+    canvas.Canvas().brush.color = grey;
+    canvas.Canvas().FillRect({0, 0, 2, 1});
+    canvas.Canvas().StretchDraw({0, 0, 2, 1}, &picture);
+    EXPECT_EQ(canvas.Canvas().Pixel(0, 0), c.left) << c.screenBits << " bits";
+    EXPECT_EQ(canvas.Canvas().Pixel(1, 0), c.right) << c.screenBits << " bits";
+  }
+  platform::SetScreen(saved);
+}
+
 TEST(BitmapModelTest, MaskMarksTheTransparentColour) {
   TBitmap bitmap;
   Paint(bitmap, 3, 2, RGB(0, 0, 0));

@@ -194,41 +194,48 @@ TEST(IconFileTest, ImageDataOutsideTheFileIsRefused) {
     try {
       LoadIcon(bytes)->HandleOf();
       ADD_FAILURE() << c.name << ": loaded";
-    } catch (const EInvalidGraphic&) {
-    } catch (const EOutOfMemory&) {
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_STREQ(e.ClassName(), "EInvalidGraphic") << c.name;
+      EXPECT_EQ(e.Message(), "アイコンイメージが不正です") << c.name;
     }
   }
 }
 
-// Data that is not an image, or an image far larger than its data, raises only the loader's errors;
-// if the loader makes an icon of it at all, the icon draws.
+// Data that is not an image is invalid icon data; an image far larger than memory allows is the
+// system running out of memory, as it is when the icon is made.
 TEST(IconFileTest, GarbageImagesFailCleanly) {
-  std::vector<std::vector<uint8_t>> images;
-  images.push_back(std::vector<uint8_t>(64, 0xFF));
-  images.push_back({});
   std::vector<uint8_t> huge = IconDib(MaskedIcon(32, 8, 8, 4));
   huge[5] = 0x40;   // width 16392
   huge[10] = 0x40;  // height (doubled) about 4 million
-  images.push_back(huge);
   std::vector<uint8_t> cut = IconDib(MaskedIcon(24, 16, 16, 5));
   cut.resize(cut.size() / 2);
-  images.push_back(cut);
-  for (size_t i = 0; i < images.size(); ++i) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+    const char* error;
+  } cases[] = {
+      {"not an image", std::vector<uint8_t>(64, 0xFF), "EInvalidGraphic"},
+      {"empty", {}, "EInvalidGraphic"},
+      {"far larger than its data", huge, "EOutOfResources"},
+      {"cut short", cut, "EInvalidGraphic"},
+  };
+  for (const auto& c : cases) {
     IcoEntry entry = EntryFor(MaskedIcon(24, 16, 16, 5));
-    entry.data = images[i];
+    entry.data = c.image;
     IcoFile file;
     file.entries = {entry};
     try {
-      std::unique_ptr<TIcon> icon = LoadIcon(Serialize(file));
-      platform::HICON handle = icon->HandleOf();
-      Surface surface(20, 20);
-      if (handle) {
-        platform::DrawIconEx(surface.Dc(), 0, 0, handle, 0, 0, 0, nullptr, platform::DI_NORMAL);
-      }
-    } catch (const EInvalidGraphic&) {
-    } catch (const EOutOfMemory&) {
+      LoadIcon(Serialize(file))->HandleOf();
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), c.error) << c.name << ": " << e.Message();
     }
   }
+}
+
+// A new icon is not transparent until told so; it is drawn through its mask all the same.
+TEST(IconFileTest, NewIconIsNotTransparent) {
+  EXPECT_FALSE(TIcon().IsTransparent());
 }
 
 TEST(IconFileTest, DrawsEveryDepthThroughItsMask) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "gif/Dither.h"
+#include "gif/GIFHeader.h"
 #include "gif/GIFModule.h"
-#include "gif/GIFPicture.h"
+#include "gif/GIFSubImage.h"
+#include "graphics/PaletteDisplay.h"
 #include "tessel/Tessel.h"
+#include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/platform/Clipboard.h"

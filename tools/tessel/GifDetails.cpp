@@ -1,6 +1,6 @@
 #include "GifDetails.h"
 
-#include "gif/GIFExtensions.h"
+#include <string>
 
 namespace tessel::tool {
 
@@ -17,7 +17,7 @@ const char* VersionName(TGIFVersion version) {
   }
 }
 
-const char* DisposalName(uint8_t method) {
+const char* DisposalName(int32_t method) {
   switch (method) {
     case 0:
       return "unspecified";
@@ -32,61 +32,39 @@ const char* DisposalName(uint8_t method) {
   }
 }
 
-// The first looping extension of the file, if any.
-const TGIFAppExtNSLoop* LoopExtension(TGIFPicture& picture) {
-  for (int32_t i = 0; i < picture.FrameList().Count(); ++i) {
-    const TGIFExtensionList& extensions = picture.FrameList().FrameAt(i).FrameExtensions();
-    for (int32_t j = 0; j < extensions.Count(); ++j) {
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(&extensions.ExtensionAt(j)))
-        return loop;
-    }
-  }
-  return nullptr;
-}
-
-void PrintFrame(std::ostream& out, int32_t index, TGIFSubImage& frame) {
-  const TGIFImageDescriptor& d = frame.Descriptor;
+void PrintFrame(std::ostream& out, int32_t index, const TGIFFrameInfo& frame) {
   out << "frame " << index << ": ";
-  if (frame.IsEmptyFrame()) {
+  if (!frame.HasImage) {
     out << "no image\n";
   } else {
-    out << "at " << d.ImageLeft << ',' << d.ImageTop << " size " << d.ImageWidth << 'x'
-        << d.ImageHeight << (frame.IsInterlaced() ? ", interlaced" : "") << ", "
-        << (frame.LocalColors().EntryCount() > 0
-                ? std::to_string(frame.LocalColors().EntryCount()) + " local colours"
-                : std::string("global colours"))
+    out << "at " << frame.Left << ',' << frame.Top << " size " << frame.Width << 'x' << frame.Height
+        << (frame.Interlaced ? ", interlaced" : "") << ", "
+        << (frame.LocalColorCount > 0 ? std::to_string(frame.LocalColorCount) + " local colours"
+                                      : std::string("global colours"))
         << '\n';
   }
-  if (const TGIFGraphicControlExtension* control = frame.FrameControl()) {
-    out << "  delay: " << control->DelayTime() << " (1/100 s)\n"
-        << "  disposal: " << static_cast<int>(control->DisposalMethod()) << " ("
-        << DisposalName(control->DisposalMethod()) << ")\n";
-    if (control->TransparencyOn())
-      out << "  transparent index: " << static_cast<int>(control->TransparentIndex()) << '\n';
+  if (frame.HasControl) {
+    out << "  delay: " << frame.Delay << " (1/100 s)\n"
+        << "  disposal: " << frame.Disposal << " (" << DisposalName(frame.Disposal) << ")\n";
+    if (frame.TransparentIndex >= 0)
+      out << "  transparent index: " << frame.TransparentIndex << '\n';
   }
-  const TGIFExtensionList& extensions = frame.FrameExtensions();
-  for (int32_t i = 0; i < extensions.Count(); ++i) {
-    if (auto* comment = dynamic_cast<const TGIFCommentExtension*>(&extensions.ExtensionAt(i))) {
-      for (const std::string& line : comment->CommentLines) out << "  comment: " << line << '\n';
-    }
-  }
+  for (const std::string& line : frame.Comments) out << "  comment: " << line << '\n';
 }
 
 }  // namespace
 
 void PrintGifDetails(std::ostream& out, TGIFPicture& picture) {
   out << "gif version: " << VersionName(picture.ImageVersion()) << '\n'
-      << "global colours: " << picture.FileHeader().GlobalColors().EntryCount() << '\n'
-      << "background index: "
-      << static_cast<int>(picture.FileHeader().ScreenDescriptor.BackgroundIndex) << '\n'
-      << "frames: " << picture.FrameList().Count() << '\n';
-  if (const TGIFAppExtNSLoop* loop = LoopExtension(picture)) {
-    out << "loop count: " << loop->LoopCount << (loop->LoopCount == 0 ? " (forever)" : "") << '\n';
+      << "global colours: " << picture.GlobalColorCount() << '\n'
+      << "background index: " << picture.BackgroundIndex() << '\n'
+      << "frames: " << picture.FrameCount() << '\n';
+  if (const std::optional<int32_t> loops = picture.LoopCount()) {
+    out << "loop count: " << *loops << (*loops == 0 ? " (forever)" : "") << '\n';
   } else {
     out << "loop count: none (one pass)\n";
   }
-  for (int32_t i = 0; i < picture.FrameList().Count(); ++i)
-    PrintFrame(out, i, picture.FrameList().FrameAt(i));
+  for (int32_t i = 0; i < picture.FrameCount(); ++i) PrintFrame(out, i, picture.FrameInfo(i));
 }
 
 }  // namespace tessel::tool

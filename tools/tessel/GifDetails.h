@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "gif/GIFPicture.h"
+#include "tessel/gif/GIFPicture.h"
 
 namespace tessel::tool {
 

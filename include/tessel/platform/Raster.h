@@ -42,9 +42,17 @@ TESSEL_API bool StretchBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t
 TESSEL_API bool MaskBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
                         int32_t sx, int32_t sy, HBITMAP mask, int32_t mx, int32_t my,
                         uint32_t rop4);
+// Stretched transfer through a monochrome mask (`mask` pixel (mx, my) goes with source pixel
+// (sx, sy)): where the mask bit is 1 the destination stays, where it is 0 the source is taken.
+// The result is in the destination's own format (colours, not bitwise index arithmetic). Under
+// HALFTONE a shrinking transfer averages what each destination pixel covers of the source drawn
+// over it; every other stretch mode takes the nearest pixel. At the same size it is MaskBlt.
+TESSEL_API bool MaskedStretchBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height,
+                                 HDC src, int32_t sx, int32_t sy, int32_t sourceWidth,
+                                 int32_t sourceHeight, HBITMAP mask, int32_t mx, int32_t my);
 // Stretched transfer that leaves the destination untouched wherever the source pixel (before
 // stretching) has the colour `transparent`; the result equals building a mask of that colour and
-// stretching through it.
+// stretching through it with MaskedStretchBlt, stretch modes included.
 TESSEL_API bool TransparentBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height,
                                HDC src, int32_t sx, int32_t sy, int32_t sourceWidth,
                                int32_t sourceHeight, COLORREF transparent);

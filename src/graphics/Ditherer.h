@@ -1,38 +1,14 @@
 #pragma once
-// Rendering on palette displays: there every frame is dithered to one fixed 216-colour cube, so
-// that all frames and pictures share one palette instead of fighting over the system's.
+// Serpentine Floyd-Steinberg error diffusion onto the colour cube, for pictures shown on palette
+// displays.
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "tessel/platform/Palette.h"
+#include "graphics/ColorCube.h"
 
 namespace tessel {
-
-// Whether the screen shows 256 colours or fewer; false until the start-up probe has run.
-bool PaletteDisplay();
-// The start-up probe: looks at the screen's bits per pixel times its planes.
-void ProbePaletteDisplay();
-
-// A new palette holding the colour cube; entry 36 r + 6 g + b has the levels r, g, b (0 to 5).
-std::unique_ptr<platform::Palette> CubePalette();
-
-// The cube lookup: pure arithmetic, levels change at 48, 99, 150, 201 and 252.
-struct TNetscapeColorLookup {
-  static constexpr int32_t ColorCount = 216;
-
-  static int Level(int value) { return (value + 3) / 51; }
-  // The cube entry for a colour; `chosen` receives the entry's colour (red, green, blue).
-  static uint8_t NearestEntry(int red, int green, int blue, std::array<int, 3>& chosen) {
-    const int r = Level(red);
-    const int g = Level(green);
-    const int b = Level(blue);
-    chosen = {51 * r, 51 * g, 51 * b};
-    return static_cast<uint8_t>(36 * r + 6 * g + b);
-  }
-};
 
 // Walks the rows in serpentine order: the first row left to right, the next right to left, and
 // so on.

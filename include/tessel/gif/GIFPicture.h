@@ -1,28 +1,68 @@
 #pragma once
-// A GIF picture: the file's header (logical screen and global colours) and its frames, read from
-// a stream and drawn as a TGraphic.
+// The GIF picture: a GIF file read from a stream and drawn as a TGraphic, with what a host may ask
+// of it (its frames' places, delays and disposal methods, the loop count, the comments) and the
+// options that say how it is drawn. The picture's model of the file stays inside the library.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "gif/GIFHeader.h"
-#include "gif/GIFItem.h"
-#include "gif/GIFSubImage.h"
+#include "tessel/Export.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Graphic.h"
+#include "tessel/platform/Palette.h"
+#include "tessel/platform/Types.h"
+#include "tessel/runtime/Exception.h"
 
 namespace tessel {
+
+class TGIFFrameList;
+class TGIFHeader;
+class TGIFPainter;
+class TGIFSubImage;
+
+// The error every failure of reading or drawing a GIF raises; its messages are English.
+class TESSEL_API GIFException : public EInvalidGraphic {
+ public:
+  using EInvalidGraphic::EInvalidGraphic;
+  const char* ClassName() const noexcept override { return "GIFException"; }
+};
+
+// The lowest GIF version that can hold an item; the writer emits "87a" or "89a".
+enum TGIFVersion : uint8_t { VersionUnknown = 0, Version87a = 1, Version89a = 2 };
+
+// Frames of more pixels are refused with an out-of-memory error when their pixels are allocated.
+// The default is the most any bitmap can hold, since a larger frame could never be drawn; a host
+// may set less, as a frame's pixels cost their full size once the file asks for a fill.
+extern TESSEL_API uint32_t MaxFramePixels;
+
+// One frame as a host sees it.
+struct TGIFFrameInfo {
+  int32_t Left = 0;  // place and size within the logical screen
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool HasImage = false;  // false: the frame holds no pixels
+  bool Interlaced = false;
+  int32_t LocalColorCount = 0;  // 0: the frame uses the global colours
+  // From the graphic control extension before the frame, when there is one.
+  bool HasControl = false;
+  int32_t Delay = 0;              // in 1/100 s
+  int32_t Disposal = 0;           // 0 unspecified, 1 keep, 2 restore background, 3 restore previous
+  int32_t TransparentIndex = -1;  // -1: no transparent colour
+  std::vector<std::string> Comments;  // the lines of the comment extensions before the frame
+};
 
 // (sender, severity, message); severity is always 1.
 using TGIFWarningEvent =
     std::function<void(TPersistent* sender, int32_t severity, const std::string& message)>;
 
 // When set, every frame builds its bitmap as soon as its pixels are decoded.
-extern bool RenderWhileLoading;
+extern TESSEL_API bool RenderWhileLoading;
 
 // How Render draws and animates: a set of the dp... options (bit n is option n).
 using TGIFPaintOptions = uint16_t;
@@ -37,12 +77,10 @@ inline constexpr TGIFPaintOptions dpClearOnPass = 0x0080;
 inline constexpr TGIFPaintOptions dpTile = 0x0100;
 inline constexpr TGIFPaintOptions dpDither = 0x0200;
 inline constexpr TGIFPaintOptions dpDitherOnPalette = 0x0400;
-inline constexpr TGIFPaintOptions kDefaultPaintOptions = dpThreaded | dpTransparent | dpAnimate |
-                                                         dpRepeat | dpDither | dpDitherOnPalette;
+inline constexpr TGIFPaintOptions kDefaultPaintOptions =
+    dpThreaded | dpTransparent | dpAnimate | dpRepeat | dpDither | dpDitherOnPalette;
 
-class TGIFPainter;
-
-class TGIFPicture : public TGraphic {
+class TESSEL_API TGIFPicture : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TGIFPicture)
 
  public:
@@ -53,11 +91,13 @@ class TGIFPicture : public TGraphic {
   void CopyFrom(TPersistent* source) override;
   void Render(TCanvas& canvas, const platform::RECT& rect) override;
   bool SameContent(TGraphic* other) override { return other == this; }
-  bool IsEmpty() override { return frameList_->Count() == 0; }
-  int32_t HeightOf() override { return fileHeader_->ScreenDescriptor.ScreenHeight; }
+  bool IsEmpty() override;
+  int32_t HeightOf() override;
   platform::HPALETTE PaletteOf() override;
-  int32_t WidthOf() override { return fileHeader_->ScreenDescriptor.ScreenWidth; }
+  int32_t WidthOf() override;
   void ResizeHeight(int32_t value) override;
+  // Takes over `palette` as the picture's palette (a handle no one else owns); a snapshot drawn
+  // with another handle is dropped.
   void ChangePalette(platform::HPALETTE palette) override;
   void ResizeWidth(int32_t value) override;
   // Clears the picture and reads a GIF file from the stream's position. On failure the frames
@@ -81,11 +121,20 @@ class TGIFPicture : public TGraphic {
   TGIFVersion ImageVersion() const;
   int32_t PixelBits() const;
   int32_t ResolutionBits() const;
-  platform::COLORREF BackgroundRGB() { return fileHeader_->BackgroundRGB(); }
+  platform::COLORREF BackgroundRGB();
   TGIFFrameList& FrameList() { return *frameList_; }
   const TGIFFrameList& FrameList() const { return *frameList_; }
   TGIFHeader& FileHeader() { return *fileHeader_; }
   const TGIFHeader& FileHeader() const { return *fileHeader_; }
+
+  // What the file holds, for hosts.
+  int32_t FrameCount() const;
+  // Frame `index` (0 to FrameCount() - 1); an index out of range gives an empty description.
+  TGIFFrameInfo FrameInfo(int32_t index) const;
+  // The repeat count of the first looping extension (0: forever); none when there is none.
+  std::optional<int32_t> LoopCount() const;
+  int32_t GlobalColorCount() const;
+  int32_t BackgroundIndex() const;
 
   TGIFWarningEvent WarningHandler;
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gif/Dither.h"
+#include "graphics/ColorCube.h"
+#include "graphics/Ditherer.h"
+#include "graphics/PaletteDisplay.h"
 #include "support/TestPicture.h"
 #include "tessel/platform/Screen.h"
 
