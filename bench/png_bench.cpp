@@ -1,7 +1,9 @@
 // Decoding PNG files from memory with TKAUPNG against libpng (low-level row API, 16-bit samples
 // cut to 8 bits, palettes kept), libspng (the file's own format) and zlib inflating the same
 // image data alone. The files are made here with libpng at its default settings from photo-like
-// pictures. Goals: never slower than libpng, and within 1.1x of inflate alone on 8-bit kinds.
+// pictures, and one flat drawing (a diagram with text, Paeth-filtered throughout as drawing tools
+// write them). Goals: never slower than libpng, and within 1.1x of inflate alone on 8-bit photo
+// kinds, 1.25x on every 8-bit kind.
 // Ratios compare CPU time: every decoder here runs on one thread, and CPU time is what stays
 // steady on a machine that other work shares.
 
@@ -33,7 +35,8 @@ struct Kind {
   int colorType;
   int depth;
   bool interlace;
-  bool eightBit;  // held to the inflate goal
+  bool eightBit;         // held to the inflate goal
+  bool drawing = false;  // a flat drawing instead of a photo
 };
 
 constexpr Kind kKinds[] = {
@@ -51,6 +54,7 @@ constexpr Kind kKinds[] = {
     {"rgb8_adam7_1920x1080", 1920, 1080, PNG_COLOR_TYPE_RGB, 8, true, true},
     {"rgba8_adam7_1920x1080", 1920, 1080, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, true},
     {"palette8_adam7_1920x1080", 1920, 1080, PNG_COLOR_TYPE_PALETTE, 8, true, true},
+    {"flat_rgb8_1920x1080", 1920, 1080, PNG_COLOR_TYPE_RGB, 8, false, true, true},
 };
 
 int Channels(int colorType) {
@@ -89,6 +93,62 @@ uint8_t PhotoSample(int32_t x, int32_t y, int channel, uint32_t& noise) {
   return static_cast<uint8_t>(std::clamp(v + grain, 0.0, 255.0));
 }
 
+// A diagram as a drawing program saves it: white paper, a grid of pale boxes with dark borders,
+// connecting lines, and lines of text made of small glyphs in a few solid colours.
+std::vector<uint8_t> DrawDiagram(int32_t width, int32_t height) {
+  const auto stride = static_cast<size_t>(width) * 3;
+  std::vector<uint8_t> image(stride * static_cast<size_t>(height), 255);
+  auto fill = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rgb) {
+    for (int32_t y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+      for (int32_t x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+        uint8_t* p = image.data() + stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+        p[0] = static_cast<uint8_t>(rgb >> 16);
+        p[1] = static_cast<uint8_t>(rgb >> 8);
+        p[2] = static_cast<uint8_t>(rgb);
+      }
+    }
+  };
+  constexpr uint32_t kBoxes[] = {0xDCE8F5, 0xE8F5DC, 0xFFF2CC, 0xF8D7DA};
+  constexpr uint32_t kInk[] = {0x202020, 0x1F4E79, 0xA61C1C};
+  uint32_t noise = 7;
+  auto next = [&] { return noise = noise * 1664525u + 1013904223u; };
+  // A title bar and a side panel, as in a screenshot.
+  fill(0, 0, width, 40, 0x2D3E50);
+  fill(0, 40, 220, height, 0xF0F0F0);
+  fill(220, 40, 221, height, 0xA0A0A0);
+  for (int32_t by = 80; by + 160 < height; by += 240) {
+    for (int32_t bx = 280; bx + 260 < width; bx += 400) {
+      const uint32_t colour = kBoxes[next() >> 30];
+      fill(bx - 2, by - 2, bx + 262, by + 162, 0x404040);
+      fill(bx, by, bx + 260, by + 160, colour);
+      fill(bx + 262, by + 78, bx + 400, by + 81, 0x404040);  // to the next box
+      // Three lines of text of 6 x 9 glyphs in the box.
+      for (int32_t line = 0; line < 3; ++line) {
+        const uint32_t ink = kInk[next() % 3];
+        for (int32_t glyph = 0; glyph < 30; ++glyph) {
+          const uint32_t shape = next();
+          const int32_t gx = bx + 12 + glyph * 8;
+          const int32_t gy = by + 30 + line * 40;
+          for (int32_t i = 0; i < 24; ++i) {
+            if (shape >> i & 1) fill(gx + i % 4, gy + i / 4, gx + i % 4 + 2, gy + i / 4 + 3, ink);
+          }
+        }
+      }
+    }
+  }
+  // Menu entries in the side panel.
+  for (int32_t y = 70; y + 12 < height; y += 28) {
+    for (int32_t glyph = 0; glyph < 20; ++glyph) {
+      const uint32_t shape = next();
+      for (int32_t i = 0; i < 24; ++i) {
+        if (shape >> i & 1)
+          fill(16 + glyph * 8 + i % 4, y + i / 4, 18 + glyph * 8 + i % 4, y + i / 4 + 2, 0x202020);
+      }
+    }
+  }
+  return image;
+}
+
 void WriteToVector(png_structp png, png_bytep data, png_size_t count) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + count);
@@ -101,6 +161,7 @@ std::vector<uint8_t> Encode(const Kind& kind) {
   std::vector<uint8_t> out;
   if (setjmp(png_jmpbuf(png))) std::abort();
   png_set_write_fn(png, &out, &WriteToVector, &Flush);
+  if (kind.drawing) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
   png_set_IHDR(png, info, kind.width, kind.height, kind.depth, kind.colorType,
                kind.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -117,8 +178,9 @@ std::vector<uint8_t> Encode(const Kind& kind) {
   const int sampleBytes = kind.depth == 16 ? 2 : 1;
   const size_t rowBytes = (static_cast<size_t>(kind.width) * channels * kind.depth + 7) / 8;
   std::vector<uint8_t> image(rowBytes * static_cast<size_t>(kind.height));
+  if (kind.drawing) image = DrawDiagram(kind.width, kind.height);
   uint32_t noise = 1;
-  for (int32_t y = 0; y < kind.height; ++y) {
+  for (int32_t y = 0; y < kind.height && !kind.drawing; ++y) {
     uint8_t* row = image.data() + rowBytes * static_cast<size_t>(y);
     for (int32_t x = 0; x < kind.width; ++x) {
       for (int c = 0; c < channels; ++c) {
@@ -306,7 +368,8 @@ int main(int argc, char** argv) {
     const double libpng = ours / time("libpng");
     const double libspng = ours / time("libspng");
     const double inflate = ours / time("inflate");
-    const bool met = libpng <= 1.0 && (!kind.eightBit || inflate <= 1.1);
+    const double inflateGoal = kind.drawing ? 1.25 : 1.1;
+    const bool met = libpng <= 1.0 && (!kind.eightBit || inflate <= inflateGoal);
     std::printf("  %-26s %8.2f %8.2f %8.2f   %s\n", kind.name, libpng, libspng, inflate,
                 met ? "met" : "missed");
   }

@@ -1,5 +1,7 @@
 #include "platform/PixelMemory.h"
 
+#include "tessel/platform/Bitmap.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -47,3 +49,18 @@ void ReleasePixels(PixelBlock block) {
 }
 
 }  // namespace tessel::platform::detail
+
+namespace tessel::platform {
+
+size_t ReleaseKeptPixels() {
+  detail::PixelBlock block;
+  {
+    detail::KeptBlock& kept = detail::Kept();
+    const std::lock_guard guard(kept.lock);
+    block = std::exchange(kept.block, {});
+  }
+  std::free(block.memory);
+  return block.memory ? block.bytes : 0;
+}
+
+}  // namespace tessel::platform

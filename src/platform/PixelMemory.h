@@ -2,7 +2,8 @@
 // Pixel memory of bitmaps. The most recently released large block is kept for the next bitmap
 // whose every byte its maker is about to overwrite (a picture read from a file): that bitmap then
 // skips the kernel's zeroing and faulting-in of fresh pages, which cost about as much as reading
-// the file itself.
+// the file itself. A host gives the kept block back with ReleaseKeptPixels
+// (tessel/platform/Bitmap.h).
 
 #include <cstddef>
 #include <cstdint>

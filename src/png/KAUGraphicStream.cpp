@@ -1,5 +1,6 @@
 #include "png/KAUGraphicStream.h"
 
+#include <new>
 #include <utility>
 
 #include "tessel/platform/LastError.h"
@@ -12,7 +13,10 @@ TKAUCustomGraphicReadStream::TKAUCustomGraphicReadStream() {
 }
 
 TPaletteTable& TKAUCustomGraphicReadStream::PaletteTable() {
-  if (!paletteTable_) paletteTable_ = std::make_unique_for_overwrite<TPaletteTable>();
+  if (!paletteTable_) {
+    paletteTable_.reset(new (std::nothrow) TPaletteTable);
+    if (!paletteTable_) OutOfMemoryError();
+  }
   return *paletteTable_;
 }
 

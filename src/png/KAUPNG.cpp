@@ -155,7 +155,7 @@ void TKAUPNG::Load(TStream& stream, bool stored) {
     reader.LoadImage(mainBitmap_.get(), stream, 0);
   }
   HasAlpha = reader.HasAlpha;
-  Comment = reader.Comment;
+  Comment = std::move(reader.Comment);
   BackgroundColor = reader.BackgroundColor;
   TransparentColor = reader.TransparentColor;
   if (!stored) Interlace = static_cast<uint8_t>(reader.Interlace);

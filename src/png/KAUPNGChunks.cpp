@@ -2,6 +2,7 @@
 // values the graphic keeps. Chunk CRCs are read and not compared.
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 
 #include "png/KAUPNGStream.h"
@@ -15,6 +16,15 @@ constexpr std::array<uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
 [[noreturn]] void Fail(const char* message) {
   throw EKAUPNG(message);
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint16_t BigEndian16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
 }  // namespace
@@ -63,8 +73,7 @@ void TKAUPNGReadStream::ReadImage() {
 
 void TKAUPNGReadStream::WalkChunks() {
   while (!EndOfData && !Stopped && !(state_ & kEndRead)) {
-    ChunkLength = ReadLong();
-    ChunkType = static_cast<uint32_t>(ReadLong());
+    if (!ReadChunkStart()) break;
     const bool header = state_ & kHeaderRead;
     const bool beforeImage = header && !(state_ & kImageRead);
     const bool beforePalette = beforeImage && !(state_ & kPaletteRead);
@@ -82,9 +91,8 @@ void TKAUPNGReadStream::WalkChunks() {
         if (ColorType != -1) ReadBackground();
         break;
       case kgAMA:
-        if (beforePalette) {
-          Gamma = static_cast<uint32_t>(ReadLong()) / 100000.0;
-          ChunkLength -= 4;
+        if (std::array<uint8_t, 4> b{}; beforePalette && TakeChunk(b)) {
+          Gamma = BigEndian32(b.data()) / 100000.0;
           ProgressStep(0);
         }
         break;
@@ -92,37 +100,29 @@ void TKAUPNGReadStream::WalkChunks() {
         if (beforePalette && (ColorType == 2 || ColorType == 3)) ReadSignificantBits();
         break;
       case kpHYs:
-        if (beforeImage) {
-          ResX = ReadLong();
-          ResY = ReadLong();
-          ResUnit = ReadByte();
-          ChunkLength -= 9;
+        if (std::array<uint8_t, 9> b{}; beforeImage && TakeChunk(b)) {
+          ResX = static_cast<int32_t>(BigEndian32(b.data()));
+          ResY = static_cast<int32_t>(BigEndian32(b.data() + 4));
+          ResUnit = b[8];
           ProgressStep(0);
         }
         break;
       case ktIME:
-        if (ChunkLength == 7 && TimeDest) {
-          TimeDest->Year = ReadWord();
-          TimeDest->Month = ReadByte();
-          TimeDest->Day = ReadByte();
-          TimeDest->Hour = ReadByte();
-          TimeDest->Minute = ReadByte();
-          TimeDest->Second = ReadByte();
-          ChunkLength -= 7;
+        if (std::array<uint8_t, 7> b{}; TimeDest && TakeChunk(b)) {
+          *TimeDest = {BigEndian16(b.data()), b[2], b[3], b[4], b[5], b[6]};
           ProgressStep(0);
         }
         break;
       case kcHRM:
-        if (beforePalette && ChunkLength == 32 && ChromaticityDest) {
-          for (int32_t& value : *ChromaticityDest) value = ReadLong();
-          ChunkLength -= 32;
+        if (std::array<uint8_t, 32> b{}; beforePalette && ChromaticityDest && TakeChunk(b)) {
+          for (size_t i = 0; i < ChromaticityDest->size(); ++i)
+            (*ChromaticityDest)[i] = static_cast<int32_t>(BigEndian32(b.data() + 4 * i));
           ProgressStep(0);
         }
         break;
       case kgIFg:
-        if (beforePalette && ChunkLength == 4 && GifDest) {
-          ReadBuf(*GifDest);
-          ChunkLength -= 4;
+        if (TKAUPNGGifInfo b{}; beforePalette && GifDest && TakeChunk(b)) {
+          *GifDest = b;
           ProgressStep(0);
         }
         break;
@@ -147,13 +147,36 @@ void TKAUPNGReadStream::WalkChunks() {
   }
 }
 
+bool TKAUPNGReadStream::ReadChunkStart() {
+  const auto length = static_cast<uint32_t>(ReadLong());
+  ChunkType = static_cast<uint32_t>(ReadLong());
+  ChunkLength = length;
+  // Lengths stop below 2^31; a larger one is corrupt data, which ends here as if cut short.
+  if (length > 0x7FFFFFFF) {
+    ChunkLength = 0;
+    EndOfData = true;
+  }
+  return !EndOfData;
+}
+
+bool TKAUPNGReadStream::TakeChunk(std::span<uint8_t> payload) {
+  if (ChunkLength != static_cast<int64_t>(payload.size())) return false;
+  ReadBuf(payload);
+  ChunkLength = 0;
+  return !EndOfData && !Stopped;
+}
+
 void TKAUPNGReadStream::ReadHeader() {
   if (state_ & kHeaderRead) Fail("Read Header(PNG): appear two IHDR");
-  ImageWidth = ReadLong();
-  ImageHeight = ReadLong();
-  BitDepth = ReadByte();
+  // Without its 13 bytes there is no header to read: the data is not a PNG.
+  std::array<uint8_t, 13> h{};
+  if (ChunkLength != static_cast<int64_t>(h.size())) Fail("PNG LoadStream: Not PNG Format");
+  if (!TakeChunk(h)) return;
+  ImageWidth = static_cast<int32_t>(BigEndian32(h.data()));
+  ImageHeight = static_cast<int32_t>(BigEndian32(h.data() + 4));
+  BitDepth = h[8];
   sampleDepth_ = BitDepth;
-  int32_t colorType = ReadByte() & 7;
+  int32_t colorType = h[9] & 7;
   if (colorType == 1 || colorType == 5 || colorType == 7) Fail("Read Header(PNG): Error ColorType");
   if (colorType & 4) {
     HasAlpha = true;
@@ -161,18 +184,16 @@ void TKAUPNGReadStream::ReadHeader() {
   }
   IsGrey = colorType == 0;
   ColorType = colorType;
-  if (ReadByte() >= 2) Fail("Read Header(PNG): not support Compression");
-  if (ReadByte() >= 2) Fail("Read Header(PNG): not supprt Filter");
-  const uint8_t interlace = ReadByte();
-  if (interlace >= 2) Fail("Read Header(PNG): not interlace type");
-  Interlace = interlace;
+  if (h[10] >= 2) Fail("Read Header(PNG): not support Compression");
+  if (h[11] >= 2) Fail("Read Header(PNG): not supprt Filter");
+  if (h[12] >= 2) Fail("Read Header(PNG): not interlace type");
+  Interlace = h[12];
   state_ |= kHeaderRead;
   ProgressStep(0);
-  ChunkLength -= 13;
 }
 
 void TKAUPNGReadStream::ReadPalette() {
-  const int64_t entries = std::clamp<int64_t>(ChunkLength / 3, 0, 256);
+  const int64_t entries = std::min<int64_t>(ChunkLength / 3, 256);
   std::array<uint8_t, 3 * 256> rgb{};
   if (entries > 0) ReadBuf(std::span(rgb).first(static_cast<size_t>(3 * entries)));
   TPaletteTable& table = PaletteTable();
@@ -191,18 +212,18 @@ uint32_t TKAUPNGReadStream::Sample8(uint16_t sample) const {
   return sampleDepth_ > 8 ? sample >> 8 : sample & 0xFF;
 }
 
-int32_t TKAUPNGReadStream::ReadRgbSample() {
-  const uint32_t red = Sample8(ReadWord());
-  const uint32_t green = Sample8(ReadWord());
-  const uint32_t blue = Sample8(ReadWord());
-  ChunkLength -= 6;
+int32_t TKAUPNGReadStream::RgbSample(std::span<const uint8_t, 6> b) const {
+  const uint32_t red = Sample8(BigEndian16(b.data()));
+  const uint32_t green = Sample8(BigEndian16(b.data() + 2));
+  const uint32_t blue = Sample8(BigEndian16(b.data() + 4));
   return static_cast<int32_t>(red | green << 8 | blue << 16);
 }
 
 void TKAUPNGReadStream::ReadTransparency() {
   if (ColorType == 0) {
-    const uint16_t sample = ReadWord();
-    ChunkLength -= 2;
+    std::array<uint8_t, 2> b{};
+    if (!TakeChunk(b)) return;
+    const uint16_t sample = BigEndian16(b.data());
     if (sampleDepth_ >= 8) {
       TransparentColor = static_cast<int32_t>(Sample8(sample) * 0x010101u);
     } else if (sample < (1u << sampleDepth_)) {
@@ -210,7 +231,9 @@ void TKAUPNGReadStream::ReadTransparency() {
       TransparentColor = 0x01000000 + sample;
     }
   } else if (ColorType == 2) {
-    TransparentColor = ReadRgbSample();
+    std::array<uint8_t, 6> b{};
+    if (!TakeChunk(b)) return;
+    TransparentColor = RgbSample(b);
   } else {
     // Entries past the palette cannot be used; an empty chunk reads nothing.
     const int64_t count = std::min<int64_t>(ChunkLength, PaletteCount);
@@ -223,27 +246,26 @@ void TKAUPNGReadStream::ReadTransparency() {
 
 void TKAUPNGReadStream::ReadBackground() {
   if (ColorType == 0) {
-    BackgroundColor = static_cast<int32_t>(Sample8(ReadWord()) * 0x010101u);
-    ChunkLength -= 2;
+    std::array<uint8_t, 2> b{};
+    if (!TakeChunk(b)) return;
+    BackgroundColor = static_cast<int32_t>(Sample8(BigEndian16(b.data())) * 0x010101u);
   } else if (ColorType == 2) {
-    BackgroundColor = ReadRgbSample();
+    std::array<uint8_t, 6> b{};
+    if (!TakeChunk(b)) return;
+    BackgroundColor = RgbSample(b);
   } else {
-    BackgroundColor = 0x01000000 + ReadByte();
-    ChunkLength -= 1;
+    std::array<uint8_t, 1> b{};
+    if (!TakeChunk(b)) return;
+    BackgroundColor = 0x01000000 + b[0];
   }
   ProgressStep(0);
 }
 
 void TKAUPNGReadStream::ReadSignificantBits() {
-  const uint32_t red = ReadByte();
-  const uint32_t green = ReadByte();
-  const uint32_t blue = ReadByte();
-  SignificantBits = red | green << 8 | blue << 16;
-  ChunkLength -= 3;
-  if (HasAlpha) {
-    SignificantBits |= static_cast<uint32_t>(ReadByte()) << 24;
-    ChunkLength -= 1;
-  }
+  // Red, green, blue, and alpha when there is an alpha channel.
+  std::array<uint8_t, 4> b{};
+  if (!TakeChunk(std::span(b).first(HasAlpha ? 4 : 3))) return;
+  SignificantBits = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
   ProgressStep(0);
 }
 
@@ -253,18 +275,25 @@ void TKAUPNGReadStream::ReadText() {
     EndOfData = true;
     return;
   }
-  std::string block(static_cast<size_t>(ChunkLength), '\0');
-  ReadBuf({reinterpret_cast<uint8_t*>(block.data()), block.size()});
+  const auto size = static_cast<size_t>(ChunkLength);
+  const std::unique_ptr<uint8_t[]> bytes = AllocateBytes(size);
+  ReadBuf({bytes.get(), size});
   ChunkLength = 0;
+  const std::string_view block(reinterpret_cast<const char*>(bytes.get()), size);
   const size_t zero = block.find('\0');
-  if (std::string_view(block).substr(0, zero) != "Comment") return;
-  if (zero == std::string::npos || zero + 1 == block.size()) {
-    ProgressStep(0);
-    return;
+  if (block.substr(0, zero) != "Comment") return;
+  if (zero != std::string_view::npos && zero + 1 < size) {
+    const std::string_view text = block.substr(zero + 1);
+    // Made room for first, so that running out of memory raises the library's error.
+    try {
+      Comment.reserve(Comment.size() + text.size() + 4);
+    } catch (const std::bad_alloc&) {
+      OutOfMemoryError();
+    }
+    if (!Comment.empty()) Comment += "\r\n";
+    Comment += text;
+    Comment += "\r\n";
   }
-  if (!Comment.empty()) Comment += "\r\n";
-  Comment.append(block, zero + 1);
-  Comment += "\r\n";
   ProgressStep(0);
 }
 

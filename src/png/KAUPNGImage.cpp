@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "png/KAUPNGStream.h"
 #include "png/PNGChunkNames.h"
@@ -176,18 +175,15 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
 
   const std::span<const Pass> passes =
       Interlace ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWholeImage, 1);
+  // Rows of every pass, also of passes too narrow to hold a pixel.
   int64_t totalRows = 0;
-  for (const Pass& pass : passes) {
-    if (PassCount(width, pass.firstColumn, pass.columnStep) > 0)
-      totalRows += PassCount(height, pass.firstRow, pass.rowStep);
-  }
+  for (const Pass& pass : passes) totalRows += PassCount(height, pass.firstRow, pass.rowStep);
   ProgressPhase(1, totalRows, 98);
 
   const size_t maxRowBytes = (static_cast<size_t>(width) * format.dataBits + 7) / 8 + 1;
   const size_t half = std::max<size_t>(kStripBytes, maxRowBytes);
   const size_t blockSize = 2 * half + maxRowBytes + stride + static_cast<size_t>(width);
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[blockSize]);
-  if (!block) OutOfMemoryError();
+  const std::unique_ptr<uint8_t[]> block = AllocateBytes(blockSize);
   uint8_t* const halves[2] = {block.get(), block.get() + half};
   uint8_t* const zeroRow = block.get() + 2 * half;
   uint8_t* const outRow = zeroRow + maxRowBytes;
@@ -306,9 +302,7 @@ int TKAUPNGReadStream::FillInput() {
   // Empty IDAT chunks between others are passed over.
   while (ChunkLength <= 0) {
     Skip(4);  // the CRC of the finished chunk
-    ChunkLength = ReadLong();
-    ChunkType = static_cast<uint32_t>(ReadLong());
-    if (EndOfData || Stopped || ChunkType != kIDAT) return -1;
+    if (!ReadChunkStart() || Stopped || ChunkType != kIDAT) return -1;
   }
   const std::span<const uint8_t> input = TakeWindow(std::min<int64_t>(ChunkLength, 32768));
   if (input.empty()) return -1;

@@ -59,12 +59,17 @@ class TKAUPNGReadStream : public TKAUCustomGraphicReadStream {
   static constexpr uint8_t kPrivateRead = 16;
 
   void WalkChunks();
+  // Reads a chunk's length and type; false when the data ends there (or the length is corrupt).
+  bool ReadChunkStart();
+  // Reads the whole payload of a chunk of this exact size; a chunk of another length is left to
+  // be passed over. False also when the data ends first.
+  bool TakeChunk(std::span<uint8_t> payload);
   void ReadHeader();
   void ReadPalette();
   void ReadTransparency();
   void ReadBackground();
   uint32_t Sample8(uint16_t sample) const;
-  int32_t ReadRgbSample();
+  int32_t RgbSample(std::span<const uint8_t, 6> bytes) const;
   void ReadSignificantBits();
   void ReadText();
   // The first IDAT chunk: the whole picture.

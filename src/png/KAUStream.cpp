@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "tessel/runtime/Exception.h"
 #include "tessel/runtime/MemoryStream.h"
 
 namespace tessel {
+
+std::unique_ptr<uint8_t[]> AllocateBytes(size_t count) {
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[count]);
+  if (!bytes) OutOfMemoryError();
+  return bytes;
+}
 
 void TKAUCustomReadStream::Open(TStream& source, int64_t size) {
   source_ = &source;
@@ -50,7 +58,7 @@ void TKAUCustomReadStream::Close() {
 }
 
 void TKAUCustomReadStream::Refill(int64_t keep) {
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kWindowSize);
+  if (!buffer_) buffer_ = AllocateBytes(kWindowSize);
   const int64_t fetch = std::min(kWindowSize - keep, DataSize - Position - keep);
   if (fetch > 0) source_->ReadBuffer({buffer_.get() + keep, static_cast<size_t>(fetch)});
   windowCount_ = keep + std::max<int64_t>(fetch, 0);

@@ -76,4 +76,8 @@ class TKAUCustomReadStream {
   TStream* source_ = nullptr;
 };
 
+// `count` bytes of undefined contents, or the out-of-memory error: never std::bad_alloc, so that a
+// host catching the library's exceptions catches a load that runs out of memory.
+std::unique_ptr<uint8_t[]> AllocateBytes(size_t count);
+
 }  // namespace tessel

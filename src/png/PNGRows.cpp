@@ -170,12 +170,37 @@ inline __m128i Abs16(__m128i x) {
   return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
 }
 
+// Bytes from `at` on that are zero, up to `length`.
+inline size_t ZeroRun(const uint8_t* row, size_t at, size_t length) {
+  size_t i = at;
+  for (; i + 16 <= length; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const auto nonzero =
+        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) & 0xFFFF);
+    if (nonzero) return i + static_cast<size_t>(__builtin_ctz(nonzero)) - at;
+  }
+  while (i < length && row[i] == 0) ++i;
+  return i - at;
+}
+
 template <size_t Bpp>
 void UnfilterPaethPixels(uint8_t* row, const uint8_t* prev, size_t length) {
   const __m128i zero = _mm_setzero_si128();
   __m128i a = zero;  // left, upper left: 16-bit lanes
   __m128i c = zero;
   for (size_t i = 0; i + Bpp <= length; i += Bpp) {
+    // Where the left pixel equals the upper left one the predictor is the pixel above, and a
+    // pixel filtered to zero then repeats it, which keeps left and upper left equal: a run of
+    // zeros copies the row above. Flat drawings are mostly such runs.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, c)) == 0xFFFF) {
+      const size_t run = ZeroRun(row, i, length) / Bpp * Bpp;
+      if (run > 0) {
+        std::memcpy(row + i, prev + i, run);
+        i += run;
+        if (i + Bpp > length) break;
+        a = c = _mm_unpacklo_epi8(LoadPixel<Bpp>(prev + i - Bpp), zero);
+      }
+    }
     const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prev + i), zero);
     const __m128i towardUp = _mm_sub_epi16(b, c);
     const __m128i towardLeft = _mm_sub_epi16(a, c);

@@ -88,31 +88,43 @@ TEST(PngImageData, EveryFilterOverManyStripsGivesTheRowsBack) {
     size_t bpp;
   };
   const Kind kinds[] = {{0, 8, 1}, {0, 16, 2}, {2, 8, 3}, {6, 8, 4}, {2, 16, 6}, {6, 16, 8}};
+  // Noisy gradients, and flat areas with sparse specks (long runs of zeros under Paeth, with the
+  // rows above equal or not).
   for (const Kind& kind : kinds) {
-    const int32_t width = 1499;
-    const int32_t height = 61;
-    std::vector<std::vector<uint8_t>> rows;
-    uint32_t state = kind.colorType * 100u + kind.depth;
-    for (int32_t y = 0; y < height; ++y) {
-      std::vector<uint8_t> row;
-      for (size_t i = 0; i < width * kind.bpp; ++i) {
-        state = state * 1664525u + 1013904223u;
-        row.push_back(static_cast<uint8_t>((i * 3 + y * 5) / 4 + (state >> 29)));
+    for (bool flat : {false, true}) {
+      const int32_t width = 1499;
+      const int32_t height = 61;
+      std::vector<std::vector<uint8_t>> rows;
+      uint32_t state = kind.colorType * 100u + kind.depth;
+      for (int32_t y = 0; y < height; ++y) {
+        std::vector<uint8_t> row;
+        for (size_t i = 0; i < width * kind.bpp; ++i) {
+          state = state * 1664525u + 1013904223u;
+          const size_t x = i / kind.bpp;
+          if (flat) {
+            const bool speck = (state >> 24) < 3;
+            row.push_back(
+                static_cast<uint8_t>(speck ? state >> 16 : (x / 37 + y / 13) * 40 + i % kind.bpp));
+          } else {
+            row.push_back(static_cast<uint8_t>((i * 3 + y * 5) / 4 + (state >> 29)));
+          }
+        }
+        rows.push_back(std::move(row));
       }
-      rows.push_back(std::move(row));
-    }
-    for (uint8_t type = 0; type < 5; ++type) {
-      SCOPED_TRACE("colour type " + std::to_string(kind.colorType) + ", depth " +
-                   std::to_string(kind.depth) + ", filter " + std::to_string(type));
-      const std::vector<uint8_t> file =
-          BuildPng({Ihdr(width, height, kind.depth, kind.colorType),
-                    {"IDAT", Deflate(FilterAll(rows, type, kind.bpp))},
-                    {"IEND", {}}});
-      TKAUPNG png;
-      ASSERT_NO_THROW(LoadPng(png, file));
-      const auto reference = DecodeWithLibPng(file);
-      ASSERT_TRUE(reference);
-      EXPECT_TRUE(PixelsOf(png).pixels == reference->picture.pixels);
+      for (uint8_t type = 0; type < 5; ++type) {
+        SCOPED_TRACE("colour type " + std::to_string(kind.colorType) + ", depth " +
+                     std::to_string(kind.depth) + ", filter " + std::to_string(type) +
+                     (flat ? ", flat" : ""));
+        const std::vector<uint8_t> file =
+            BuildPng({Ihdr(width, height, kind.depth, kind.colorType),
+                      {"IDAT", Deflate(FilterAll(rows, type, kind.bpp))},
+                      {"IEND", {}}});
+        TKAUPNG png;
+        ASSERT_NO_THROW(LoadPng(png, file));
+        const auto reference = DecodeWithLibPng(file);
+        ASSERT_TRUE(reference);
+        EXPECT_TRUE(PixelsOf(png).pixels == reference->picture.pixels);
+      }
     }
   }
 }

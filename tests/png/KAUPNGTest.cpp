@@ -8,6 +8,7 @@
 
 #include "png/PngPixels.h"
 #include "support/PngBuilder.h"
+#include "tessel/platform/Bitmap.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/MemoryStream.h"
 
@@ -131,6 +132,30 @@ TEST(KAUPNG, StoredDataReadsThePngItself) {
   EXPECT_EQ(png.WidthOf(), 1);
   EXPECT_EQ(png.Interlace, 1);  // not taken from stored data
   EXPECT_EQ(changes, 2);
+}
+
+// The pixel block a freed picture leaves for the next one goes back when the host asks, and
+// pictures decode as before afterwards.
+TEST(KAUPNG, KeptPixelMemoryIsGivenBackOnRequest) {
+  std::vector<std::vector<uint8_t>> rows;
+  for (int y = 0; y < 512; ++y) {
+    rows.emplace_back(1024 * 3);
+    for (size_t i = 0; i < rows.back().size(); ++i)
+      rows.back()[i] = static_cast<uint8_t>(i * 7 + static_cast<size_t>(y));
+  }
+  const std::vector<uint8_t> file = SimplePng(Ihdr(1024, 512, 8, 2), rows);
+  platform::ReleaseKeptPixels();
+  Picture first;
+  {
+    TKAUPNG png;
+    LoadPng(png, file);
+    first = PixelsOf(png);
+  }
+  EXPECT_EQ(platform::ReleaseKeptPixels(), size_t{1024} * 3 * 512);
+  EXPECT_EQ(platform::ReleaseKeptPixels(), 0u);
+  TKAUPNG png;
+  LoadPng(png, file);
+  EXPECT_EQ(PixelsOf(png).pixels, first.pixels);
 }
 
 }  // namespace

@@ -225,5 +225,26 @@ TEST(PngReadStream, LoadReportsProgressFromStartToEnd) {
   }
 }
 
+// Rows count toward the image data's share of progress by the rows of all seven passes, also of
+// passes too narrow for a pixel: one pixel wide and 16 high, 16 of 30 rows carry pixels.
+TEST(PngReadStream, Adam7ProgressCountsTheRowsOfEveryPass) {
+  std::vector<std::vector<uint8_t>> rows(16, std::vector<uint8_t>(1, 9));
+  const std::vector<uint8_t> file = SimplePng(Ihdr(1, 16, 8, 0, 1), rows);
+  TKAUPNG png;
+  std::vector<int> running;
+  png.OnProgress = [&](TPersistent*, TProgressStage stage, uint8_t percent, bool,
+                       const platform::RECT&, const std::string&) {
+    if (stage == TProgressStage::psRunning) running.push_back(percent);
+  };
+  LoadPng(png, file);
+  // The chunk walk reports up to 29 percent; the rows share the next 68 and report every fourth
+  // row from the second: 29 + 68 x row / 30.
+  std::vector<int> rowReports;
+  for (int percent : running) {
+    if (percent > 29) rowReports.push_back(percent);
+  }
+  EXPECT_EQ(rowReports, (std::vector<int>{33, 42, 51, 60}));
+}
+
 }  // namespace
 }  // namespace tessel::test

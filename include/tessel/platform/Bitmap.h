@@ -85,6 +85,13 @@ TESSEL_API std::unique_ptr<Bitmap> CreateDIBitmapFromRLE(const BITMAPINFOHEADER&
 // length data, files cut short) are better without, which is why it is not the default.
 TESSEL_API void ExpectFullWrite(Bitmap& bitmap);
 
+// The pixel memory of the last large bitmap freed (1 MiB to 128 MiB) is kept for the next bitmap
+// a decoder fills whole, which then skips the cost of fresh pages. A host that wants that memory
+// back, say after a batch of pictures or before going idle, calls ReleaseKeptPixels: the block is
+// freed and the next large picture takes fresh memory. Answers the bytes freed, 0 when no block
+// was kept. Safe from any thread.
+size_t ReleaseKeptPixels();
+
 // A deep copy (same format, colour table and pixels); null when memory runs out.
 TESSEL_API std::unique_ptr<Bitmap> CopyBitmap(const Bitmap& source);
 
