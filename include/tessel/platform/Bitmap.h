@@ -90,7 +90,7 @@ TESSEL_API void ExpectFullWrite(Bitmap& bitmap);
 // back, say after a batch of pictures or before going idle, calls ReleaseKeptPixels: the block is
 // freed and the next large picture takes fresh memory. Answers the bytes freed, 0 when no block
 // was kept. Safe from any thread.
-size_t ReleaseKeptPixels();
+TESSEL_API size_t ReleaseKeptPixels();
 
 // A deep copy (same format, colour table and pixels); null when memory runs out.
 TESSEL_API std::unique_ptr<Bitmap> CopyBitmap(const Bitmap& source);
