@@ -1,6 +1,8 @@
 #pragma once
 // The GIF layer's error class and the texts of its errors and warnings. The GIF messages are
 // English in every code page, so they are plain constants rather than string-table entries.
+// The texts stay word for word, odd capitals included ("Image trailer", "PixelFormat"): hosts
+// match on them.
 
 #include "tessel/runtime/Exception.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// The thread's last system error, as the Windows calls of the design report it.
+// The thread's last system error: platform calls that fail set it, as the Windows calls they stand
+// in for do.
 
 #include <cstdint>
 #include <string>
