@@ -16,7 +16,7 @@ namespace tessel {
 
 namespace {
 
-// The system's text for why an open failed, as the design's system reports it.
+// The text for why an open failed, in the wording a Japanese desktop gives its users.
 std::string OpenErrorText(int error) {
   switch (error) {
     case ENOENT:

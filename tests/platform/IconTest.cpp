@@ -91,7 +91,7 @@ constexpr COLORREF kBackXorRed = RGB(0xCF, 0x60, 0x90);
 // 16 colours: 0 black, 1 red, 2 green, 15 white. The icon is, top row first,
 //   red   green black(transparent) white(transparent: inverts)
 //   green red   red                 black(transparent)
-IconShape FourBitSpec() {
+IconShape FourBitFourByTwoIcon() {
   IconShape shape;
   shape.table.resize(16);
   shape.table[1] = {0, 0, 255, 0};
@@ -120,7 +120,7 @@ std::vector<COLORREF> Drawn(HICON icon, int32_t width, int32_t height, uint32_t 
 TEST(PlatformIcon, IndexedImageWithMaskDrawsThroughTheMask) {
   for (bool core : {false, true}) {
     SCOPED_TRACE(core ? "core header" : "info header");
-    IconShape shape = FourBitSpec();
+    IconShape shape = FourBitFourByTwoIcon();
     shape.coreHeader = core;
     auto icon = CreateIconFromResourceEx(IconImage(shape), 0, 0);
     ASSERT_TRUE(icon);
@@ -187,14 +187,14 @@ TEST(PlatformIcon, AlphaChannelBlendsWhenAnyAlphaIsSet) {
 }
 
 TEST(PlatformIcon, MissingOrShortMaskIsOpaque) {
-  IconShape shape = FourBitSpec();
+  IconShape shape = FourBitFourByTwoIcon();
   shape.transparent = nullptr;
   auto image = IconImage(shape);
   const std::vector<COLORREF> opaque = {kRed, kGreen, kBlack, kWhite, kGreen, kRed, kRed, kBlack};
   auto icon = CreateIconFromResourceEx(image, 0, 0);
   ASSERT_TRUE(icon);
   EXPECT_EQ(Drawn(icon.get(), 4, 2, DI_NORMAL), opaque);
-  image = IconImage(FourBitSpec());
+  image = IconImage(FourBitFourByTwoIcon());
   image.pop_back();
   icon = CreateIconFromResourceEx(image, 0, 0);
   ASSERT_TRUE(icon);
@@ -202,7 +202,7 @@ TEST(PlatformIcon, MissingOrShortMaskIsOpaque) {
 }
 
 TEST(PlatformIcon, RefusesDataItCannotUse) {
-  const auto good = IconImage(FourBitSpec());
+  const auto good = IconImage(FourBitFourByTwoIcon());
   std::vector<std::vector<uint8_t>> bad = {
       {},
       {40, 0, 0},
@@ -229,7 +229,7 @@ TEST(PlatformIcon, RefusesDataItCannotUse) {
 }
 
 TEST(PlatformIcon, RequestedSizeStretchesImageAndMask) {
-  auto icon = CreateIconFromResourceEx(IconImage(FourBitSpec()), 8, 4);
+  auto icon = CreateIconFromResourceEx(IconImage(FourBitFourByTwoIcon()), 8, 4);
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->width, 8);
   EXPECT_EQ(icon->height, 4);
@@ -241,7 +241,7 @@ TEST(PlatformIcon, RequestedSizeStretchesImageAndMask) {
 }
 
 TEST(PlatformIcon, DrawIconExStretchesThroughTheMask) {
-  auto icon = CreateIconFromResourceEx(IconImage(FourBitSpec()), 0, 0);
+  auto icon = CreateIconFromResourceEx(IconImage(FourBitFourByTwoIcon()), 0, 0);
   ASSERT_TRUE(icon);
   std::vector<COLORREF> expected;
   for (int32_t y = 0; y < 4; ++y) {
@@ -266,7 +266,7 @@ TEST(PlatformIcon, PngImagesGoThroughTheInstalledDecoder) {
   SetPngIconDecoder([&seen](std::span<const uint8_t> data) -> std::unique_ptr<Icon> {
     seen = data.size();
     if (data.back() != 3) return nullptr;
-    return CreateIconFromResourceEx(IconImage(FourBitSpec()), 0, 0);
+    return CreateIconFromResourceEx(IconImage(FourBitFourByTwoIcon()), 0, 0);
   });
   auto icon = CreateIconFromResourceEx(png, 0, 0);
   ASSERT_TRUE(icon);

@@ -36,7 +36,7 @@ class TESSEL_API TGraphic : public TPersistent {
   virtual const TGraphicClass& ClassType() const = 0;
   const char* ClassName() const noexcept override { return ClassType().name; }
 
-  // The picture operations, in the order the design gives their slots.
+  // The picture operations, in the order of their virtual slots (kept stable for derived classes).
   void CopyTo(TPersistent* target) override;
   virtual void DefineStoredData(TFiler& filer);
   void CopyFrom(TPersistent* source) override;

@@ -43,7 +43,8 @@ constexpr uint32_t DI_NORMAL = 3;
 TESSEL_API bool DrawIconEx(HDC dc, int32_t x, int32_t y, HICON icon, int32_t width, int32_t height,
                            uint32_t step, void* flickerFreeBrush, uint32_t flags);
 
-// Icons are released by destroying the owning pointer; this names that act where the design does.
+// Icons are released by destroying the owning pointer; callers that release one explicitly
+// say so through this.
 inline void DestroyIcon(std::unique_ptr<Icon>& icon) {
   icon.reset();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The virtual screen: what the design reads off the display. Hosts and tests set it before the
+// The virtual screen: what the library reads off the display. Hosts and tests set it before the
 // library starts (see tessel/Tessel.h for re-running start-up).
 
 #include <cstdint>

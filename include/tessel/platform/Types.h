@@ -1,6 +1,6 @@
 #pragma once
-// Plain value types shared by the platform layer and everything above it. Names follow the
-// Windows names the library's design uses so that the code reads like that design.
+// Plain value types shared by the platform layer and everything above it. They carry the familiar
+// Windows names so that code written against those services reads the same here.
 
 #include <cstdint>
 
