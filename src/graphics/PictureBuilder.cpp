@@ -105,9 +105,8 @@ void TPictureBuilder::Adopt(std::unique_ptr<platform::Bitmap> surface) {
   topDown_ = surface_->topDown;
 }
 
-void TPictureBuilder::CheckRow(int32_t y) const {
-  if (y < 0 || y >= height_)
-    throw EInvalidGraphicOperation(LoadResString(StringId::ScanLineOutOfRange));
+void TPictureBuilder::RowOutOfRange() {
+  throw EInvalidGraphicOperation(LoadResString(StringId::ScanLineOutOfRange));
 }
 
 void TPictureBuilder::SetPalette(std::span<const platform::RGBQUAD> colors) {

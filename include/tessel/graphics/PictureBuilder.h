@@ -92,7 +92,10 @@ class TPictureBuilder {
 
  private:
   void Adopt(std::unique_ptr<platform::Bitmap> surface);
-  void CheckRow(int32_t y) const;
+  void CheckRow(int32_t y) const {
+    if (y < 0 || y >= height_) RowOutOfRange();
+  }
+  [[noreturn]] static void RowOutOfRange();
 
   std::unique_ptr<platform::Bitmap> surface_;
   std::unique_ptr<platform::Bitmap> mask_;
