@@ -66,6 +66,7 @@ TEST(PictureBuilderTest, SizesAndLayoutsItCannotMakeAreRefusedBeforeAllocating) 
 
 TEST(PictureBuilderTest, RowsOutsideThePictureAreRefused) {
   TPictureBuilder picture(TPixelFormat::pf8bit, 3, 2);
+  EXPECT_THROW(picture.MaskRow(0), EInvalidGraphicOperation) << "no mask yet";
   picture.AddMask(TMaskKind::mkMonochrome);
   for (int32_t y : {-1, 2, INT32_MIN}) {
     EXPECT_THROW(picture.Row(y), EInvalidGraphicOperation) << y;

@@ -68,15 +68,18 @@ class TPictureBuilder {
 
   // Colour table entries: an indexed picture's table takes the first 2^bits of them (fewer stay
   // fewer), and the bitmap's palette all of them (for a deeper picture, a suggested palette). No
-  // entries leave the picture without a palette, and an indexed one without colours.
+  // entries leave the picture without a palette, and an indexed one without colours. Set before
+  // the picture is handed over.
   void SetPalette(std::span<const platform::RGBQUAD> colors);
 
   // Makes the mask, zeroed unless `contents` says otherwise. Same limits and errors as the
   // picture's.
   void AddMask(TMaskKind kind, TPixelContents contents = TPixelContents::pcZeroed);
   bool HasMask() const { return maskBits_ != nullptr; }
-  // Mask row `y` counted from the top, the mask's stride in bytes.
+  // Mask row `y` counted from the top, the mask's stride in bytes; EInvalidGraphicOperation
+  // outside the mask or without one.
   std::span<uint8_t> MaskRow(int32_t y) {
+    if (!maskBits_) RowOutOfRange();
     CheckRow(y);
     return {maskBits_ + maskStride_ * static_cast<size_t>(maskTopDown_ ? y : height_ - 1 - y),
             maskStride_};
