@@ -75,12 +75,15 @@ TPictureBuilder::TPictureBuilder(TPixelFormat format, int32_t width, int32_t hei
   layout.contents = ContentsOf(options.contents);
   layout.topDown = options.topDown;
   if (options.channelMasks) layout.masks = *options.channelMasks;
+  // Most makers set colours of their own: the standard ones are given at delivery if not.
+  layout.standardColors = false;
   platform::SetLastError(platform::ERROR_SUCCESS);
   std::unique_ptr<platform::Bitmap> surface = CreateSurface(format, width, height, layout);
   if (!surface) CreationFailed();
   // Rows written whole are better served by large pages; rows here and there are not.
   if (options.contents == TPixelContents::pcOverwritten) platform::ExpectFullWrite(*surface);
   Adopt(std::move(surface));
+  format_ = format;
 }
 
 TPictureBuilder::TPictureBuilder(TBitmap& source, TPixelFormat format) {
@@ -89,6 +92,8 @@ TPictureBuilder::TPictureBuilder(TBitmap& source, TPixelFormat format) {
   std::unique_ptr<platform::Bitmap> surface = ConvertSurface(*source.HandleOf(), format);
   if (!surface) OutOfMemoryError();
   Adopt(std::move(surface));
+  format_ = format;
+  colorsSet_ = true;
 }
 
 TPictureBuilder::~TPictureBuilder() = default;
@@ -110,11 +115,21 @@ void TPictureBuilder::RowOutOfRange() {
 }
 
 void TPictureBuilder::SetPalette(std::span<const platform::RGBQUAD> colors) {
-  palette_ = MakePalette(colors);
-  if (surface_ && surface_->isDIB && bitsPerPixel_ <= 8) {
-    const size_t count = std::min(colors.size(), size_t{1} << bitsPerPixel_);
-    surface_->colorTable.assign(colors.begin(), colors.begin() + static_cast<ptrdiff_t>(count));
+  colorsSet_ = true;
+  const bool indexed = surface_ && surface_->isDIB && bitsPerPixel_ <= 8;
+  const size_t tableSize = indexed ? std::min(colors.size(), size_t{1} << bitsPerPixel_) : 0;
+  if (indexed) {
+    surface_->colorTable.assign(colors.begin(), colors.begin() + static_cast<ptrdiff_t>(tableSize));
   }
+  // A palette no larger than the table is the one the bitmap derives from its table on first
+  // need; only a longer one, or one beside a deeper picture, is kept.
+  palette_ = colors.size() > tableSize ? MakePalette(colors) : nullptr;
+}
+
+void TPictureBuilder::GiveStandardColors() {
+  if (colorsSet_ || !surface_) return;
+  colorsSet_ = true;
+  if (surface_->isDIB && bitsPerPixel_ <= 8) surface_->colorTable = StandardColors(format_);
 }
 
 void TPictureBuilder::AddMask(TMaskKind kind, TPixelContents contents) {
@@ -131,10 +146,10 @@ void TPictureBuilder::AddMask(TMaskKind kind, TPixelContents contents) {
     }
     TSurfaceLayout layout;
     layout.contents = ContentsOf(contents);
+    layout.standardColors = false;
     mask_ = CreateSurface(TPixelFormat::pf8bit, width_, height_, layout);
     if (!mask_) OutOfMemoryError();
     mask_->colorTable.assign(grey.begin(), grey.end());
-    maskPalette_ = MakePalette(grey);
     if (contents == TPixelContents::pcOverwritten) platform::ExpectFullWrite(*mask_);
   }
   maskBits_ = mask_->bits.get();
@@ -143,14 +158,16 @@ void TPictureBuilder::AddMask(TMaskKind kind, TPixelContents contents) {
 }
 
 void TPictureBuilder::AssignTo(TBitmap& bitmap) {
+  GiveStandardColors();
   bitmap.AssignHandle(std::move(surface_), std::move(palette_));
 }
 
 void TPictureBuilder::AssignMaskTo(TBitmap& mask) {
-  mask.AssignHandle(std::move(mask_), std::move(maskPalette_));
+  mask.AssignHandle(std::move(mask_));
 }
 
 std::unique_ptr<platform::Bitmap> TPictureBuilder::TakeSurface() {
+  GiveStandardColors();
   return std::move(surface_);
 }
 

@@ -76,37 +76,46 @@ TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
   }
 }
 
+std::vector<platform::RGBQUAD> StandardColors(TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit:
+      return {platform::RGBQUAD{0, 0, 0, 0}, platform::RGBQUAD{255, 255, 255, 0}};
+    case TPixelFormat::pf4bit:
+      return TableOf(platform::SystemPalette16());
+    case TPixelFormat::pf8bit:
+      return TableOf(platform::CreateHalftonePalette().get());
+    default:
+      return {};
+  }
+}
+
 std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width, int32_t height,
                                                 const TSurfaceLayout& layout) {
   if (format == TPixelFormat::pfDevice)
     return platform::CreateScreenCompatibleBitmap(width, height);
   // A height that cannot be negated is refused here rather than wrapped into a positive one.
   const int32_t storedHeight = !layout.topDown ? height : height > 0 ? -height : 0;
-  const auto dib = [&](uint16_t bits, std::span<const platform::RGBQUAD> table,
-                       std::span<const uint32_t> masks) {
+  const std::vector<platform::RGBQUAD> table =
+      layout.standardColors ? StandardColors(format) : std::vector<platform::RGBQUAD>{};
+  const auto dib = [&](uint16_t bits, std::span<const uint32_t> masks) {
     if (!layout.masks.empty()) masks = layout.masks;
     return CreateDib(width, storedHeight, bits, table, masks, layout.contents);
   };
   switch (format) {
-    case TPixelFormat::pf1bit: {
-      constexpr std::array<platform::RGBQUAD, 2> blackWhite{platform::RGBQUAD{0, 0, 0, 0},
-                                                            platform::RGBQUAD{255, 255, 255, 0}};
-      return dib(1, blackWhite, {});
-    }
+    case TPixelFormat::pf1bit:
+      return dib(1, {});
     case TPixelFormat::pf4bit:
-      return dib(4, TableOf(platform::SystemPalette16()), {});
-    case TPixelFormat::pf8bit: {
-      const auto halftone = platform::CreateHalftonePalette();
-      return dib(8, TableOf(halftone.get()), {});
-    }
+      return dib(4, {});
+    case TPixelFormat::pf8bit:
+      return dib(8, {});
     case TPixelFormat::pf15bit:
-      return dib(16, {}, kMasks555);
+      return dib(16, kMasks555);
     case TPixelFormat::pf16bit:
-      return dib(16, {}, kMasks565);
+      return dib(16, kMasks565);
     case TPixelFormat::pf24bit:
-      return dib(24, {}, {});
+      return dib(24, {});
     default:
-      return dib(32, {}, {});
+      return dib(32, {});
   }
 }
 

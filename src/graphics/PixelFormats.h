@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/platform/Bitmap.h"
@@ -19,7 +20,12 @@ struct TSurfaceLayout {
   platform::DibContents contents = platform::DibContents::kZeroed;
   bool topDown = false;
   std::span<const uint32_t> masks;  // 16 and 32 bits: channel masks in place of the format's
+  bool standardColors = true;       // false: indexed surfaces start without a colour table
 };
+
+// The colour table an indexed format starts with: black and white, the 16 VGA colours, the
+// halftone palette; none for the other formats.
+std::vector<platform::RGBQUAD> StandardColors(TPixelFormat format);
 
 // A surface of the format (pfDevice: the screen's) with the format's standard colours; null with
 // the platform's last error set when it cannot be made.

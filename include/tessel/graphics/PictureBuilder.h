@@ -95,6 +95,7 @@ class TPictureBuilder {
 
  private:
   void Adopt(std::unique_ptr<platform::Bitmap> surface);
+  void GiveStandardColors();
   void CheckRow(int32_t y) const {
     if (y < 0 || y >= height_) RowOutOfRange();
   }
@@ -103,15 +104,16 @@ class TPictureBuilder {
   std::unique_ptr<platform::Bitmap> surface_;
   std::unique_ptr<platform::Bitmap> mask_;
   std::unique_ptr<platform::Palette> palette_;
-  std::unique_ptr<platform::Palette> maskPalette_;
   uint8_t* bits_ = nullptr;
   uint8_t* maskBits_ = nullptr;
   size_t stride_ = 0;
   size_t maskStride_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pfDevice;
   uint16_t bitsPerPixel_ = 0;
   bool topDown_ = false;
+  bool colorsSet_ = false;  // by SetPalette or the conversion; else the standard ones at delivery
   bool maskTopDown_ = false;
 };
 
