@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <vector>
 
 #include "gif/GIFException.h"
 #include "tessel/runtime/Exception.h"
@@ -13,15 +11,10 @@ namespace tessel {
 
 namespace {
 
-uint16_t BitsOf(TPixelFormat format) {
-  switch (format) {
-    case TPixelFormat::pf8bit:
-      return 8;
-    case TPixelFormat::pf24bit:
-      return 24;
-    default:
-      RaiseGIFError(gifmsg::kUnsupportedPixelFormat);
-  }
+TPixelFormat Accepted(TPixelFormat format) {
+  if (format != TPixelFormat::pf8bit && format != TPixelFormat::pf24bit)
+    RaiseGIFError(gifmsg::kUnsupportedPixelFormat);
+  return format;
 }
 
 }  // namespace
@@ -32,30 +25,29 @@ TDIBWriter::TDIBWriter(TBitmap& bitmap, platform::HPALETTE palette, int32_t heig
       palette_(palette),
       height_(height),
       width_(width),
-      bitsPerPixel_(BitsOf(pixelFormat)) {
+      pixelFormat_(Accepted(pixelFormat)) {
   if (width <= 0 || height <= 0) RaiseGIFError(gifmsg::kInvalidDimensions);
 }
 
 void TDIBWriter::AllocateImage() {
-  platform::BITMAPINFOHEADER header;
-  header.biWidth = width_;
-  header.biHeight = height_;  // positive: rows stored bottom-up
-  header.biBitCount = bitsPerPixel_;
-  std::vector<platform::RGBQUAD> colors;
-  if (bitsPerPixel_ == 8) {
+  // Every row is written before the image is delivered, so the memory need not start zeroed.
+  TPictureOptions options;
+  options.contents = TPixelContents::pcOverwritten;
+  try {
+    image_.emplace(pixelFormat_, width_, height_, options);
+    if (wantMask_) image_->AddMask(TMaskKind::mkMonochrome);
+  } catch (const EOutOfMemory&) {
+    throw EOutOfMemory(gifmsg::kDIBOutOfMemory);
+  }
+  if (pixelFormat_ == TPixelFormat::pf8bit) {
     std::array<platform::PALETTEENTRY, 256> entries{};
     const uint32_t count = palette_ ? platform::GetPaletteEntries(palette_, 0, entries) : 0;
-    colors.resize(256);
+    std::array<platform::RGBQUAD, 256> colors{};
     for (uint32_t i = 0; i < count; ++i)
       colors[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
-    header.biClrUsed = 256;
-    header.biClrImportant = count;
+    image_->SetPalette(colors);
   }
-  // Every row is written before the image is delivered, so the memory need not start zeroed.
-  image_ = platform::CreateDIBSection(header, colors, {}, platform::DibContents::kOverwritten);
-  if (!image_) throw EOutOfMemory(gifmsg::kDIBOutOfMemory);
-  platform::ExpectFullWrite(*image_);
-  rowBytes_ = static_cast<size_t>(width_) * (bitsPerPixel_ / 8);
+  rowBytes_ = image_->PixelBytes();
 }
 
 std::span<uint8_t> TDIBWriter::ScanLineOf(int32_t row) {
@@ -63,14 +55,25 @@ std::span<uint8_t> TDIBWriter::ScanLineOf(int32_t row) {
     throw EInvalidGraphicOperation(LoadResString(StringId::ScanLineOutOfRange));
   if (!image_ && !flushed_) AllocateImage();
   if (!image_) RaiseGIFError(gifmsg::kNoDIB);
-  uint8_t* line = image_->Row(row);
-  std::memset(line + rowBytes_, 0, image_->stride - rowBytes_);
-  return {line, rowBytes_};
+  const std::span<uint8_t> line = image_->Row(row);
+  std::fill(line.begin() + static_cast<ptrdiff_t>(rowBytes_), line.end(), uint8_t{0});
+  return line.first(rowBytes_);
+}
+
+std::span<uint8_t> TDIBWriter::MaskLineOf(int32_t row) {
+  if (row < 0 || row >= height_)
+    throw EInvalidGraphicOperation(LoadResString(StringId::ScanLineOutOfRange));
+  if (!image_ && !flushed_) AllocateImage();
+  if (!image_ || !image_->HasMask()) RaiseGIFError(gifmsg::kNoDIB);
+  return image_->MaskRow(row);
 }
 
 void TDIBWriter::FlushToBitmap() {
   flushed_ = true;
-  if (image_) bitmap_.AssignHandle(std::move(image_));
+  if (!image_) return;
+  image_->AssignTo(bitmap_);
+  mask_ = image_->TakeMask();
+  image_.reset();
 }
 
 }  // namespace tessel

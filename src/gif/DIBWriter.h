@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "tessel/graphics/Bitmap.h"
-#include "tessel/platform/Bitmap.h"
+#include "tessel/graphics/PictureBuilder.h"
 #include "tessel/platform/Palette.h"
 
 namespace tessel {
@@ -29,6 +30,13 @@ class TDIBWriter {
   // has no image and refuses rows ("Image has no DIB").
   void FlushToBitmap();
 
+  // A monochrome transparency mask beside the image, asked for before the first row: its rows
+  // start zeroed (bit 1: transparent), and it stays with the writer after the image is delivered.
+  void AddMask() { wantMask_ = true; }
+  // Mask row `row` counted from the top; the same errors as ScanLineOf.
+  std::span<uint8_t> MaskLineOf(int32_t row);
+  std::unique_ptr<platform::Bitmap> TakeMask() { return std::move(mask_); }
+
   int32_t Height() const { return height_; }
   int32_t Width() const { return width_; }
 
@@ -39,10 +47,12 @@ class TDIBWriter {
   platform::HPALETTE palette_;
   int32_t height_;
   int32_t width_;
-  uint16_t bitsPerPixel_;
-  std::unique_ptr<platform::Bitmap> image_;
+  TPixelFormat pixelFormat_;
+  std::optional<TPictureBuilder> image_;
+  std::unique_ptr<platform::Bitmap> mask_;
   size_t rowBytes_ = 0;
   bool flushed_ = false;
+  bool wantMask_ = false;
 };
 
 }  // namespace tessel

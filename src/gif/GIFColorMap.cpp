@@ -10,6 +10,7 @@
 #include "gif/GIFStreamIO.h"
 #include "gif/GIFSubImage.h"
 #include "tessel/gif/GIFPicture.h"
+#include "tessel/graphics/PictureBuilder.h"
 
 namespace tessel {
 
@@ -145,9 +146,7 @@ std::unique_ptr<platform::Palette> TGIFColorMap::MakePalette() const {
   std::vector<platform::PALETTEENTRY> entries(static_cast<size_t>(entryCount_));
   for (size_t i = 0; i < entries.size(); ++i)
     entries[i] = {entries_[i * 3], entries_[i * 3 + 1], entries_[i * 3 + 2], kNoCollapse};
-  auto palette = platform::CreatePalette(entries);
-  if (!palette) OutOfResources();
-  return palette;
+  return tessel::MakePalette(entries);
 }
 
 void TGIFColorMap::TakePalette(platform::HPALETTE palette) {

@@ -12,6 +12,7 @@
 #include "graphics/ColorCube.h"
 #include "graphics/Ditherer.h"
 #include "tessel/gif/GIFPicture.h"
+#include "tessel/graphics/PackedPixels.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/runtime/Exception.h"
 
@@ -19,35 +20,35 @@ namespace tessel {
 
 namespace {
 
-// The transparency mask of one build: a monochrome bitmap with bit 1 at every pixel whose index is
-// the transparent one, kept only when there is such a pixel.
+// The transparency mask of one build, made by the frame's writer: bit 1 at every pixel whose
+// index is the transparent one, kept only when there is such a pixel.
 class MaskBuilder {
  public:
-  MaskBuilder(int32_t width, int32_t height, uint8_t transparentIndex)
-      : mask_(platform::CreateBitmap(width, height, 1)), transparent_(transparentIndex) {
-    if (!mask_) OutOfResources();
+  MaskBuilder(TDIBWriter& writer, uint8_t transparentIndex)
+      : writer_(writer), transparent_(transparentIndex) {
+    writer.AddMask();
   }
 
   bool IsTransparent(uint8_t index) const { return index == transparent_; }
-  void Mark(int32_t row, int32_t x) {
-    mask_->Row(row)[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+  uint8_t* Line(int32_t row) { return writer_.MaskLineOf(row).data(); }
+  void Mark(uint8_t* line, int32_t x) {
+    packed::Set<1>(line, static_cast<size_t>(x), 1);
     any_ = true;
   }
   void MarkRow(int32_t row, const uint8_t* pixels, int32_t width) {
-    uint8_t* bits = mask_->Row(row);
-    uint8_t seen = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t hit = pixels[x] == transparent_ ? 1 : 0;
-      bits[x >> 3] |= static_cast<uint8_t>(hit << (7 - (x & 7)));
+    bool seen = false;
+    packed::PackRowWith<1>(writer_.MaskLineOf(row), static_cast<size_t>(width), [&](size_t x) {
+      const bool hit = pixels[x] == transparent_;
       seen |= hit;
-    }
-    any_ = any_ || seen != 0;
+      return hit;
+    });
+    any_ = any_ || seen;
   }
-  // The mask when some pixel was transparent, else none.
-  std::unique_ptr<platform::Bitmap> Take() { return any_ ? std::move(mask_) : nullptr; }
+  // The mask when some pixel was transparent, else none; after the image was delivered.
+  std::unique_ptr<platform::Bitmap> Take() { return any_ ? writer_.TakeMask() : nullptr; }
 
  private:
-  std::unique_ptr<platform::Bitmap> mask_;
+  TDIBWriter& writer_;
   uint8_t transparent_;
   bool any_ = false;
 };
@@ -61,13 +62,12 @@ void ReportRendering(TGIFSubImage& frame, int32_t row) {
 }
 
 // Whether this build makes the mask: only the first build after the mask was dropped does.
-std::unique_ptr<MaskBuilder> StartMask(TGIFSubImage& frame) {
+std::unique_ptr<MaskBuilder> StartMask(TGIFSubImage& frame, TDIBWriter& writer) {
   const bool wantMask = frame.MaskPending && frame.HasTransparency();
   frame.MaskPending = false;
   if (!wantMask) return nullptr;
   return std::make_unique<MaskBuilder>(
-      frame.Descriptor.ImageWidth, frame.Descriptor.ImageHeight,
-      frame.FrameControl() ? frame.FrameControl()->TransparentIndex() : 0);
+      writer, frame.FrameControl() ? frame.FrameControl()->TransparentIndex() : 0);
 }
 
 std::unique_ptr<TBitmap> BuildIndexedBitmap(TGIFSubImage& frame) {
@@ -75,7 +75,7 @@ std::unique_ptr<TBitmap> BuildIndexedBitmap(TGIFSubImage& frame) {
   const int32_t height = frame.Descriptor.ImageHeight;
   auto bitmap = std::make_unique<TBitmap>();
   TDIBWriter writer(*bitmap, frame.FramePaletteOf(), height, width, TPixelFormat::pf8bit);
-  std::unique_ptr<MaskBuilder> mask = StartMask(frame);
+  std::unique_ptr<MaskBuilder> mask = StartMask(frame, writer);
   const uint8_t* source = frame.Pixels();
   for (int32_t row = 0; row < height; ++row, source += width) {
     ReportRendering(frame, row);
@@ -92,7 +92,7 @@ std::unique_ptr<TBitmap> BuildDitheredBitmap(TGIFSubImage& frame) {
   const int32_t height = frame.Descriptor.ImageHeight;
   auto bitmap = std::make_unique<TBitmap>();
   TDIBWriter writer(*bitmap, frame.FramePaletteOf(), height, width, TPixelFormat::pf8bit);
-  std::unique_ptr<MaskBuilder> mask = StartMask(frame);
+  std::unique_ptr<MaskBuilder> mask = StartMask(frame, writer);
 
   // Indices past the colour map stand for black, as they show in undithered frames.
   std::array<std::array<uint8_t, 3>, 256> colors{};
@@ -113,11 +113,12 @@ std::unique_ptr<TBitmap> BuildDitheredBitmap(TGIFSubImage& frame) {
   for (int32_t row = 0; row < height; ++row, source += width) {
     ReportRendering(frame, row);
     uint8_t* out = writer.ScanLineOf(row).data();
+    uint8_t* maskLine = mask ? mask->Line(row) : nullptr;
     while (ditherer.ColumnIndex >= 0 && ditherer.ColumnIndex < width) {
       const int32_t x = ditherer.ColumnIndex;
       const uint8_t index = source[x];
       if (mask && mask->IsTransparent(index)) {
-        mask->Mark(row, x);
+        mask->Mark(maskLine, x);
         out[x] = fill;
         ditherer.SkipPixel();
         continue;

@@ -5,6 +5,7 @@
 
 #include "graphics/BitmapFile.h"
 #include "graphics/PixelFormats.h"
+#include "tessel/graphics/PictureBuilder.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/platform/DC.h"
 #include "tessel/platform/Raster.h"
@@ -205,7 +206,7 @@ int32_t TBitmap::WidthOf() {
 platform::HPALETTE TBitmap::PaletteOf() {
   TBitmapImage& image = *image_;
   if (!image.palette && image.handle && image.handle->bitsPerPixel <= 8)
-    image.palette = PaletteFromColorTable(platform::ColorTableOf(*image.handle));
+    image.palette = MakePalette(platform::ColorTableOf(*image.handle));
   return image.palette.get();
 }
 

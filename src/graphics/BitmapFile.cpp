@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/FileSizedBuffer.h"
+#include "tessel/graphics/PictureBuilder.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/LittleEndian.h"
@@ -124,6 +125,24 @@ bool ValidDepthAndCompression(uint16_t bits, uint32_t compression) {
   }
 }
 
+// The format of a file's depth; 16 bits without bit fields are 5-5-5.
+TPixelFormat FormatOfDepth(uint16_t bits) {
+  switch (bits) {
+    case 1:
+      return TPixelFormat::pf1bit;
+    case 4:
+      return TPixelFormat::pf4bit;
+    case 8:
+      return TPixelFormat::pf8bit;
+    case 16:
+      return TPixelFormat::pf15bit;
+    case 24:
+      return TPixelFormat::pf24bit;
+    default:
+      return TPixelFormat::pf32bit;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
@@ -174,22 +193,20 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
 
   // Bit fields keep their own layout: the surfaces read any masks. All-zero masks, which some
   // writers leave, mean the plain layout of the depth.
-  const bool bitFields =
-      h.biCompression == platform::BI_BITFIELDS && info.masks != std::array<uint32_t, 3>{};
-  BITMAPINFOHEADER sectionHeader = h;
-  sectionHeader.biCompression = bitFields ? platform::BI_BITFIELDS : platform::BI_RGB;
-  // A file that holds every pixel byte overwrites the whole section: it need not start zeroed.
+  TPictureOptions options;
+  options.topDown = h.biHeight < 0;
+  if (h.biCompression == platform::BI_BITFIELDS && info.masks != std::array<uint32_t, 3>{})
+    options.channelMasks = info.masks;
+  // A file that holds every pixel byte overwrites the whole picture: it need not start zeroed.
   const bool whole = imageSize >= rows * stride;
-  auto bitmap = platform::CreateDIBSection(
-      sectionHeader, table,
-      bitFields ? std::span<const uint32_t>(info.masks) : std::span<const uint32_t>(),
-      whole ? platform::DibContents::kOverwritten : platform::DibContents::kZeroed);
-  if (!bitmap) CreationFailed();
-  const std::span<uint8_t> bits = bitmap->Bits();
-  const auto filled = static_cast<size_t>(std::min<uint64_t>(imageSize, bits.size()));
-  if (whole) platform::ExpectFullWrite(*bitmap);
-  stream.ReadBuffer(bits.first(filled));
-  return bitmap;
+  options.contents = whole ? TPixelContents::pcOverwritten : TPixelContents::pcZeroed;
+  TPictureBuilder picture(FormatOfDepth(h.biBitCount), h.biWidth, static_cast<int32_t>(rows),
+                          options);
+  picture.SetPalette(table);
+  const std::span<uint8_t> pixels = picture.Pixels();
+  stream.ReadBuffer(
+      pixels.first(static_cast<size_t>(std::min<uint64_t>(imageSize, pixels.size()))));
+  return picture.TakeSurface();
 }
 
 void WriteBitmapFile(TStream& stream, const platform::Bitmap& surface) {

@@ -1,8 +1,12 @@
 #include "tessel/graphics/Icon.h"
 
-#include "graphics/FileSizedBuffer.h"
+#include <algorithm>
+#include <array>
 
+#include "graphics/FileSizedBuffer.h"
 #include "tessel/graphics/Canvas.h"
+#include "tessel/graphics/PackedPixels.h"
+#include "tessel/graphics/PictureBuilder.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/platform/Raster.h"
 #include "tessel/platform/Screen.h"
@@ -38,13 +42,10 @@ std::unique_ptr<platform::Icon> CopyIcon(const platform::Icon& icon) {
 std::vector<uint8_t> IconFileOf(const platform::Icon& icon) {
   const int32_t width = icon.width;
   const int32_t height = icon.height;
-  platform::BITMAPINFOHEADER header;
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biBitCount = 32;
-  const auto color = platform::CreateDIBSection(header, {});
+  TPictureBuilder picture(TPixelFormat::pf32bit, width, height);
+  const std::unique_ptr<platform::Bitmap> color = picture.TakeSurface();
   const auto dc = platform::CreateCompatibleDC(nullptr);
-  if (!color || !dc) OutOfResources();
+  if (!dc) OutOfResources();
   platform::SelectObject(dc.get(), color.get());
   platform::DrawIconEx(dc.get(), 0, 0, const_cast<platform::Icon*>(&icon), width, height, 0,
                        nullptr, platform::DI_IMAGE);
@@ -72,11 +73,22 @@ std::vector<uint8_t> IconFileOf(const platform::Icon& icon) {
     const uint8_t* row = color->Row(y);
     out.insert(out.end(), row, row + color->stride);
   }
+  // The AND mask: bit 1 where the icon's own mask is not black. Icon masks are monochrome; which
+  // of their two colours is black is read from their table.
+  std::array<bool, 2> keeps{};
+  if (icon.mask) {
+    const std::span<const platform::RGBQUAD> table = platform::ColorTableOf(*icon.mask);
+    for (size_t i = 0; i < std::min<size_t>(table.size(), 2); ++i)
+      keeps[i] = table[i] != platform::RGBQUAD{};
+  }
+  std::vector<uint8_t> bits(maskStride);
   for (int32_t y = height - 1; y >= 0; --y) {
-    std::vector<uint8_t> bits(maskStride, 0);
-    for (int32_t x = 0; x < width && icon.mask; ++x)
-      if (platform::PixelColor(*icon.mask, x, y) != platform::RGB(0, 0, 0))
-        bits[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    std::ranges::fill(bits, uint8_t{0});
+    if (icon.mask && icon.mask->bitsPerPixel == 1 && y < icon.mask->height) {
+      const uint8_t* row = icon.mask->Row(y);
+      packed::PackRowWith<1>(bits, static_cast<size_t>(std::min(width, icon.mask->width)),
+                             [row, keeps](size_t x) { return keeps[packed::Get<1>(row, x)]; });
+    }
     out.insert(out.end(), bits.begin(), bits.end());
   }
   return out;

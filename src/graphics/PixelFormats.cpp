@@ -20,15 +20,16 @@ std::vector<platform::RGBQUAD> TableOf(platform::HPALETTE palette) {
   return table;
 }
 
-std::unique_ptr<platform::Bitmap> CreateDib(int32_t width, int32_t height, uint16_t bits,
-                                            std::span<const platform::RGBQUAD> table,
-                                            std::span<const uint32_t> masks = {}) {
+std::unique_ptr<platform::Bitmap> CreateDib(
+    int32_t width, int32_t height, uint16_t bits, std::span<const platform::RGBQUAD> table,
+    std::span<const uint32_t> masks = {},
+    platform::DibContents contents = platform::DibContents::kZeroed) {
   platform::BITMAPINFOHEADER header;
   header.biWidth = width;
   header.biHeight = height;
   header.biBitCount = bits;
   header.biCompression = masks.empty() ? platform::BI_RGB : platform::BI_BITFIELDS;
-  return platform::CreateDIBSection(header, table, masks);
+  return platform::CreateDIBSection(header, table, masks, contents);
 }
 
 // A surface of the same kind, size and colour table as `like`, at a new size.
@@ -75,32 +76,47 @@ TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
   }
 }
 
-std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width,
-                                                int32_t height) {
+std::vector<platform::RGBQUAD> StandardColors(TPixelFormat format) {
   switch (format) {
-    case TPixelFormat::pfDevice:
-      return platform::CreateScreenCompatibleBitmap(width, height);
-    case TPixelFormat::pf1bit: {
-      constexpr std::array<platform::RGBQUAD, 2> blackWhite{platform::RGBQUAD{0, 0, 0, 0},
-                                                            platform::RGBQUAD{255, 255, 255, 0}};
-      return CreateDib(width, height, 1, blackWhite);
-    }
+    case TPixelFormat::pf1bit:
+      return {platform::RGBQUAD{0, 0, 0, 0}, platform::RGBQUAD{255, 255, 255, 0}};
     case TPixelFormat::pf4bit:
-      return CreateDib(width, height, 4, TableOf(platform::SystemPalette16()));
-    case TPixelFormat::pf8bit: {
-      const auto halftone = platform::CreateHalftonePalette();
-      return CreateDib(width, height, 8, TableOf(halftone.get()));
-    }
-    case TPixelFormat::pf15bit:
-      return CreateDib(width, height, 16, {}, kMasks555);
-    case TPixelFormat::pf16bit:
-      return CreateDib(width, height, 16, {}, kMasks565);
-    case TPixelFormat::pf24bit:
-      return CreateDib(width, height, 24, {});
-    case TPixelFormat::pf32bit:
-      return CreateDib(width, height, 32, {});
+      return TableOf(platform::SystemPalette16());
+    case TPixelFormat::pf8bit:
+      return TableOf(platform::CreateHalftonePalette().get());
+    default:
+      return {};
   }
-  return nullptr;
+}
+
+std::unique_ptr<platform::Bitmap> CreateSurface(TPixelFormat format, int32_t width, int32_t height,
+                                                const TSurfaceLayout& layout) {
+  if (format == TPixelFormat::pfDevice)
+    return platform::CreateScreenCompatibleBitmap(width, height);
+  // A height that cannot be negated is refused here rather than wrapped into a positive one.
+  const int32_t storedHeight = !layout.topDown ? height : height > 0 ? -height : 0;
+  const std::vector<platform::RGBQUAD> table =
+      layout.standardColors ? StandardColors(format) : std::vector<platform::RGBQUAD>{};
+  const auto dib = [&](uint16_t bits, std::span<const uint32_t> masks) {
+    if (!layout.masks.empty()) masks = layout.masks;
+    return CreateDib(width, storedHeight, bits, table, masks, layout.contents);
+  };
+  switch (format) {
+    case TPixelFormat::pf1bit:
+      return dib(1, {});
+    case TPixelFormat::pf4bit:
+      return dib(4, {});
+    case TPixelFormat::pf8bit:
+      return dib(8, {});
+    case TPixelFormat::pf15bit:
+      return dib(16, kMasks555);
+    case TPixelFormat::pf16bit:
+      return dib(16, kMasks565);
+    case TPixelFormat::pf24bit:
+      return dib(24, {});
+    default:
+      return dib(32, {});
+  }
 }
 
 void FillSurface(platform::Bitmap& surface, int32_t left, int32_t top, int32_t right,
@@ -142,14 +158,6 @@ bool IsBlackAndWhite(const platform::Bitmap& surface) {
   if (table.size() < 2) return true;
   return table[0] == platform::RGBQUAD{0, 0, 0, 0} &&
          table[1] == platform::RGBQUAD{255, 255, 255, 0};
-}
-
-std::unique_ptr<platform::Palette> PaletteFromColorTable(std::span<const platform::RGBQUAD> table) {
-  if (table.empty()) return nullptr;
-  std::vector<platform::PALETTEENTRY> entries;
-  entries.reserve(table.size());
-  for (const platform::RGBQUAD& q : table) entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
-  return platform::CreatePalette(entries);
 }
 
 void ApplyPaletteToSurface(platform::Bitmap& surface, const platform::Palette& palette) {

@@ -3,7 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
 
 namespace tessel {
@@ -45,6 +44,7 @@ void TKAUCustomGraphicReadStream::LoadImage(TBitmap* bitmap, TStream& source, in
     ~CleanUp() {
       reader.Close();
       reader.paletteTable_.reset();
+      reader.picture_.reset();
       if (reader.bitmap_) reader.bitmap_->OnChange = std::move(onChange);
     }
   } cleanUp{*this, savedOnChange};
@@ -58,26 +58,37 @@ void TKAUCustomGraphicReadStream::LoadImage(TBitmap* bitmap, TStream& source, in
 }
 
 void TKAUCustomGraphicReadStream::SetupBitmap(bool whole) {
+  ClearBitmap();
+  if (TPictureBuilder* picture = NewPicture(whole)) picture->AssignTo(*bitmap_);
+}
+
+void TKAUCustomGraphicReadStream::ClearBitmap() {
+  picture_.reset();
   if (!bitmap_) return;
   bitmap_->AssignHandle(nullptr);
   bitmap_->SetTransparent(false);
-  const int32_t bits =
-      BitsPerPixel == 1 || BitsPerPixel == 4 || BitsPerPixel == 8 || BitsPerPixel == 32
-          ? BitsPerPixel
-          : 24;
-  std::span<const platform::RGBQUAD> colors;
-  if (paletteTable_) colors = std::span(*paletteTable_).first(static_cast<size_t>(PaletteCount));
-  if (ImageWidth <= 0 || ImageHeight <= 0) return;
-  bitmap_->AssignHandle(CreatePictureSurface(ImageWidth, ImageHeight, bits, colors, whole),
-                        paletteTable_ ? PaletteFromTable(colors) : nullptr);
 }
 
-std::unique_ptr<platform::Palette> PaletteFromTable(std::span<const platform::RGBQUAD> table) {
-  auto palette = std::make_unique<platform::Palette>();
-  palette->entries.reserve(table.size());
-  for (const platform::RGBQUAD& q : table)
-    palette->entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
-  return palette;
+TPictureBuilder* TKAUCustomGraphicReadStream::NewPicture(bool whole) {
+  if (!bitmap_ || ImageWidth <= 0 || ImageHeight <= 0) return nullptr;
+  TPixelFormat format = TPixelFormat::pf24bit;
+  if (BitsPerPixel == 1) {
+    format = TPixelFormat::pf1bit;
+  } else if (BitsPerPixel == 4) {
+    format = TPixelFormat::pf4bit;
+  } else if (BitsPerPixel == 8) {
+    format = TPixelFormat::pf8bit;
+  } else if (BitsPerPixel == 32) {
+    format = TPixelFormat::pf32bit;
+  }
+  TPictureOptions options;
+  options.contents = whole ? TPixelContents::pcOverwritten : TPixelContents::pcZeroed;
+  picture_ = std::make_unique<TPictureBuilder>(format, ImageWidth, ImageHeight, options);
+  // Without a table an indexed picture has no colours at all: every pixel shows black.
+  std::span<const platform::RGBQUAD> colors;
+  if (paletteTable_) colors = std::span(*paletteTable_).first(static_cast<size_t>(PaletteCount));
+  picture_->SetPalette(colors);
+  return picture_.get();
 }
 
 int32_t BuildGreyRamp(TPaletteTable& table, int32_t depth) {
@@ -98,22 +109,6 @@ int32_t BuildGreyRamp(TPaletteTable& table, int32_t depth) {
     table[static_cast<size_t>(i)] = {level, level, level, 0};
   }
   return count;
-}
-
-std::unique_ptr<platform::Bitmap> CreatePictureSurface(int32_t width, int32_t height,
-                                                       int32_t bitsPerPixel,
-                                                       std::span<const platform::RGBQUAD> colors,
-                                                       bool whole) {
-  platform::BITMAPINFOHEADER header;
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biBitCount = static_cast<uint16_t>(bitsPerPixel);
-  auto surface = platform::CreateDIBSection(
-      header, colors, {},
-      whole ? platform::DibContents::kOverwritten : platform::DibContents::kZeroed);
-  if (!surface) OutOfMemoryError();
-  if (whole) platform::ExpectFullWrite(*surface);
-  return surface;
 }
 
 }  // namespace tessel

@@ -10,7 +10,7 @@
 
 #include "png/KAUStream.h"
 #include "tessel/graphics/Bitmap.h"
-#include "tessel/platform/Palette.h"
+#include "tessel/graphics/PictureBuilder.h"
 
 namespace tessel {
 
@@ -40,29 +40,27 @@ class TKAUCustomGraphicReadStream : public TKAUCustomReadStream {
  protected:
   bool DoProgress(int32_t percent) override;
   virtual void ReadImage() = 0;
-  // Empties the bitmap and gives it the format, size and palette of the header. `whole`: the
-  // reader will write every byte of every row, so the pixels need not start zeroed.
+  // Empties the bitmap and gives it a picture of the header's format, size and palette.
+  // `whole`: the reader will write every byte of every row, so the pixels need not start zeroed.
   virtual void SetupBitmap(bool whole);
+  // The parts of SetupBitmap: the bitmap emptied, then (for a header with a size) the picture
+  // made, for the caller to add to and hand over.
+  void ClearBitmap();
+  TPictureBuilder* NewPicture(bool whole);
 
   TBitmap* Bitmap() const { return bitmap_; }
   bool NoBitmap() const { return noBitmap_; }
+  // The picture being filled; null before SetupBitmap, without a bitmap or without a size.
+  TPictureBuilder* Picture() const { return picture_.get(); }
 
  private:
   TBitmap* bitmap_ = nullptr;
   std::unique_ptr<TPaletteTable> paletteTable_;
+  std::unique_ptr<TPictureBuilder> picture_;
   bool noBitmap_ = true;
 };
 
-// A logical palette of the first `count` table entries.
-std::unique_ptr<platform::Palette> PaletteFromTable(std::span<const platform::RGBQUAD> table);
 // An evenly spaced grey ramp for a depth (1, 2, 4; anything else: 8); answers the entry count.
 int32_t BuildGreyRamp(TPaletteTable& table, int32_t depth);
-
-// A DIB of the depth with the colour table, or the out-of-memory error (also for sizes whose
-// pixels would pass what a bitmap may hold).
-std::unique_ptr<platform::Bitmap> CreatePictureSurface(int32_t width, int32_t height,
-                                                       int32_t bitsPerPixel,
-                                                       std::span<const platform::RGBQUAD> colors,
-                                                       bool whole);
 
 }  // namespace tessel

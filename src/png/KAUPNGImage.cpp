@@ -9,6 +9,7 @@
 
 #include "png/KAUPNGStream.h"
 #include "png/PNGChunkNames.h"
+#include "tessel/graphics/PackedPixels.h"
 #include "tessel/platform/Bitmap.h"
 
 namespace tessel {
@@ -46,7 +47,7 @@ int32_t PassCount(int32_t size, int32_t first, int32_t step) {
 constexpr uint64_t kStripBytes = 64 * 1024;
 // Deflate cannot expand data by more than this factor, so shorter data cannot fill the picture.
 constexpr uint64_t kMaxInflateRatio = 1032;
-// Row buffers are limited like a bitmap's pixels.
+// Row buffers are limited like a picture's pixels.
 constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFF;
 
 }  // namespace
@@ -104,18 +105,21 @@ void TKAUPNGReadStream::SetupBitmap(bool whole) {
       UseAlphaMask = true;
     }
   }
-  TKAUCustomGraphicReadStream::SetupBitmap(whole);
-  if (!Bitmap() || !(HasAlpha || UseAlphaMask) || !MaskTarget) return;
-  MaskTarget->AssignHandle(nullptr);
-  MaskTarget->SetTransparent(false);
-  if (ImageWidth > 0 && ImageHeight > 0) {
-    TPaletteTable grey;
-    BuildGreyRamp(grey, 8);
-    MaskTarget->AssignHandle(
-        CreatePictureSurface(ImageWidth, ImageHeight, 8, grey, whole && HasAlpha),
-        PaletteFromTable(grey));
+  const bool wantMask = Bitmap() && (HasAlpha || UseAlphaMask) && MaskTarget;
+  ClearBitmap();
+  if (wantMask) {
+    MaskTarget->AssignHandle(nullptr);
+    MaskTarget->SetTransparent(false);
   }
-  MaskBitmap = MaskTarget;
+  // Picture and mask are both made before either bitmap takes its part.
+  if (TPictureBuilder* picture = NewPicture(whole)) {
+    if (wantMask)
+      picture->AddMask(TMaskKind::mkAlpha, whole && HasAlpha ? TPixelContents::pcOverwritten
+                                                             : TPixelContents::pcZeroed);
+    picture->AssignTo(*Bitmap());
+    if (wantMask) picture->AssignMaskTo(*MaskTarget);
+  }
+  if (wantMask) MaskBitmap = MaskTarget;
 }
 
 void TKAUPNGReadStream::ReadImageData() {
@@ -134,17 +138,15 @@ void TKAUPNGReadStream::ReadImageData() {
     return;
   }
 
-  // Every size is checked before anything is allocated.
+  // The row buffers are checked before anything is allocated; the picture's own limits are the
+  // picture builder's. Rows below 2^31 bytes keep the products with the height from wrapping.
   const auto width = static_cast<uint64_t>(ImageWidth);
   const auto height = static_cast<uint64_t>(ImageHeight);
   const uint64_t rowBytes = (width * static_cast<uint64_t>(format.dataBits) + 7) / 8 + 1;
-  // Below 2^33 bytes, so the products with the height cannot wrap.
   const uint64_t stride =
       platform::DibStride(ImageWidth, static_cast<uint16_t>(format.bitsPerPixel));
   const uint64_t buffers = 2 * std::max(kStripBytes, rowBytes) + rowBytes + stride + width;
-  if (stride == 0 || stride * height > kMaxBufferBytes || buffers > kMaxBufferBytes ||
-      ((HasAlpha || UseAlphaMask) && platform::DibStride(ImageWidth, 8) * height > kMaxBufferBytes))
-    OutOfMemoryError();
+  if (stride == 0 || buffers > kMaxBufferBytes) OutOfMemoryError();
 
   Inflater inflater;
   inflater_ = &inflater;
@@ -167,11 +169,11 @@ void TKAUPNGReadStream::ReadImageData() {
 }
 
 void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
-  platform::Bitmap& surface = *Bitmap()->HandleOf();
-  platform::Bitmap* mask = MaskBitmap && format.alpha ? MaskBitmap->HandleOf() : nullptr;
-  const int32_t width = surface.width;
-  const int32_t height = surface.height;
-  const size_t stride = surface.stride;
+  TPictureBuilder& picture = *Picture();
+  const bool mask = picture.HasMask() && format.alpha;
+  const int32_t width = picture.Width();
+  const int32_t height = picture.Height();
+  const size_t stride = picture.Stride();
 
   const std::span<const Pass> passes =
       Interlace ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWholeImage, 1);
@@ -193,30 +195,29 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
 
   // Without interlace rows go straight into the scan lines: the bytes past the pixels are set to
   // zero so that a bitmap that did not start zeroed holds nothing undefined.
-  const size_t pixelBytes = format.convert == nullptr || format.bitsPerPixel != 4
-                                ? (static_cast<size_t>(width) * format.bitsPerPixel + 7) / 8
-                                : 2 * ((static_cast<size_t>(width) + 3) / 4);
-  const size_t maskPad = mask ? mask->stride - static_cast<size_t>(width) : 0;
+  const size_t pixelBytes = picture.PixelBytes();
+  const size_t maskPad = mask ? picture.MaskRow(0).size() - static_cast<size_t>(width) : 0;
 
   // Passes write pixels here and there and not the bytes past them: they start on zeros.
   if (whole && Interlace) {
-    std::memset(surface.bits.get(), 0, surface.ByteSize());
-    if (mask) std::memset(mask->bits.get(), 0, mask->ByteSize());
+    std::ranges::fill(picture.Pixels(), uint8_t{0});
+    if (mask)
+      for (int32_t y = 0; y < height; ++y) std::ranges::fill(picture.MaskRow(y), uint8_t{0});
   }
   int32_t rowsWritten = 0;  // without interlace, rows from the top
   struct ZeroRest {
     bool active;
-    platform::Bitmap& surface;
-    platform::Bitmap* mask;
+    TPictureBuilder& picture;
+    bool mask;
     const int32_t& rowsWritten;
     ~ZeroRest() {
       if (!active) return;
-      for (int32_t y = rowsWritten; y < surface.height; ++y) {
-        std::memset(surface.Row(y), 0, surface.stride);
-        if (mask) std::memset(mask->Row(y), 0, mask->stride);
+      for (int32_t y = rowsWritten; y < picture.Height(); ++y) {
+        std::ranges::fill(picture.Row(y), uint8_t{0});
+        if (mask) std::ranges::fill(picture.MaskRow(y), uint8_t{0});
       }
     }
-  } zeroRest{whole && !Interlace, surface, mask, rowsWritten};
+  } zeroRest{whole && !Interlace, picture, mask, rowsWritten};
 
   int64_t counter = 1;
   for (const Pass& pass : passes) {
@@ -250,8 +251,8 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
         }
         prev = row + 1;
         if (!Interlace) {
-          uint8_t* const line = surface.Row(y);
-          uint8_t* const maskLine = mask ? mask->Row(y) : maskRow;
+          uint8_t* const line = picture.Row(y).data();
+          uint8_t* const maskLine = mask ? picture.MaskRow(y).data() : maskRow;
           if (format.convert) {
             format.convert(row + 1, line, maskLine, width);
           } else {
@@ -266,8 +267,10 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
             format.convert(row + 1, outRow, maskRow, passWidth);
             pixels = outRow;
           }
-          format.place(pixels, surface.Row(y), columnStart, columnStep, passWidth);
-          if (mask) PlaceMask(maskRow, mask->Row(y), pass.firstColumn, pass.columnStep, passWidth);
+          format.place(pixels, picture.Row(y).data(), columnStart, columnStep, passWidth);
+          if (mask)
+            PlaceMask(maskRow, picture.MaskRow(y).data(), pass.firstColumn, pass.columnStep,
+                      passWidth);
         }
         y += pass.rowStep;
         if (counter % 4 == 2 || height < 4) ProgressStep(counter);
@@ -314,23 +317,17 @@ int TKAUPNGReadStream::FillInput() {
 }
 
 void TKAUPNGReadStream::MaskFromPaletteAlpha() {
-  platform::Bitmap& surface = *Bitmap()->HandleOf();
-  platform::Bitmap& mask = *MaskBitmap->HandleOf();
+  if (!Picture() || !Picture()->HasMask()) return;
+  TPictureBuilder& picture = *Picture();
   std::array<uint8_t, 256> transparency;
   for (size_t i = 0; i < transparency.size(); ++i)
     transparency[i] = static_cast<uint8_t>(255 - AlphaTable[i]);
-  const int bits = surface.bitsPerPixel;
-  for (int32_t y = 0; y < surface.height; ++y) {
-    const uint8_t* src = surface.Row(y);
-    uint8_t* dst = mask.Row(y);
-    const int32_t w = surface.width;
-    if (bits == 8) {
-      for (int32_t x = 0; x < w; ++x) dst[x] = transparency[src[x]];
-    } else if (bits == 4) {
-      for (int32_t x = 0; x < w; ++x) dst[x] = transparency[src[x >> 1] >> ((x & 1) ? 0 : 4) & 0xF];
-    } else {
-      for (int32_t x = 0; x < w; ++x) dst[x] = transparency[src[x >> 3] >> (7 - (x & 7)) & 1];
-    }
+  const int bits = picture.BitsPerPixel();
+  const auto width = static_cast<size_t>(picture.Width());
+  for (int32_t y = 0; y < picture.Height(); ++y) {
+    const std::span<uint8_t> out = picture.MaskRow(y).first(width);
+    packed::UnpackRow(bits, picture.Row(y), out);
+    for (uint8_t& value : out) value = transparency[value];
   }
   HasAlpha = true;
 }

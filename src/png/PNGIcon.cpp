@@ -1,9 +1,9 @@
 #include "png/PNGIcon.h"
 
-#include <cstring>
 #include <vector>
 
-#include "graphics/PixelFormats.h"
+#include "tessel/graphics/PackedPixels.h"
+#include "tessel/graphics/PictureBuilder.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/MemoryStream.h"
 
@@ -19,11 +19,9 @@ std::unique_ptr<platform::Icon> DecodePngIcon(std::span<const uint8_t> data) {
   }
   if (png.IsEmpty()) return nullptr;
   TBitmap& main = png.MainBitmap();
-  auto color = ConvertSurface(*main.HandleOf(), TPixelFormat::pf32bit);
-  const int32_t width = color ? color->width : 0;
-  const int32_t height = color ? color->height : 0;
-  auto mask = color ? platform::CreateBitmap(width, height, 1) : nullptr;
-  if (!mask) return nullptr;
+  TPictureBuilder picture(main, TPixelFormat::pf32bit);
+  picture.AddMask(TMaskKind::mkMonochrome);
+  const auto width = static_cast<size_t>(picture.Width());
 
   const platform::Bitmap* alpha = png.HasAlpha ? png.AlphaBitmap().HandleOf() : nullptr;
   // A single transparent colour becomes alpha 0 on the pixels of that colour.
@@ -31,12 +29,10 @@ std::unique_ptr<platform::Icon> DecodePngIcon(std::span<const uint8_t> data) {
   const platform::COLORREF key = keyed ? main.TransparentColor() : 0;
   const uint32_t keyBgr = platform::GetBValue(key) | platform::GetGValue(key) << 8 |
                           static_cast<uint32_t>(platform::GetRValue(key)) << 16;
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* pixels = color->Row(y);
-    uint8_t* maskLine = mask->Row(y);
-    std::memset(maskLine, 0, mask->stride);
+  for (int32_t y = 0; y < picture.Height(); ++y) {
+    uint8_t* pixels = picture.Row(y).data();
     const uint8_t* transparency = alpha ? alpha->Row(y) : nullptr;
-    for (int32_t x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
       uint8_t* p = pixels + 4 * x;
       uint8_t a = 255;
       if (transparency) {
@@ -45,15 +41,17 @@ std::unique_ptr<platform::Icon> DecodePngIcon(std::span<const uint8_t> data) {
         a = 0;
       }
       p[3] = a;
-      if (a == 0) maskLine[x >> 3] = static_cast<uint8_t>(maskLine[x >> 3] | 0x80 >> (x & 7));
     }
+    // The AND mask keeps the destination where the colour is fully transparent.
+    packed::PackRowWith<1>(picture.MaskRow(y), width,
+                           [pixels](size_t x) { return pixels[4 * x + 3] == 0; });
   }
   auto icon = std::make_unique<platform::Icon>();
-  icon->width = width;
-  icon->height = height;
+  icon->width = picture.Width();
+  icon->height = picture.Height();
   icon->hasAlpha = true;
-  icon->color = std::move(color);
-  icon->mask = std::move(mask);
+  icon->mask = picture.TakeMask();
+  icon->color = picture.TakeSurface();
   return icon;
 }
 

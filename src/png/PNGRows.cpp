@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
+
+#include "tessel/graphics/PackedPixels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -253,14 +256,11 @@ std::array<UnfilterFunction, kFilterTypes> UnfilterFor(int32_t dataBits) {
 
 // Conversions to bitmap rows.
 
-// Four 2-bit samples a byte become two bytes of two 4-bit pixels, first sample high.
+// Two-bit samples become 4-bit pixels, which bitmaps have.
 void Expand2To4(const uint8_t* src, uint8_t* out, uint8_t*, int32_t width) {
-  const int32_t bytes = (width + 3) / 4;
-  for (int32_t i = 0; i < bytes; ++i) {
-    const uint8_t b = src[i];
-    out[2 * i] = static_cast<uint8_t>((b >> 6 & 3) << 4 | (b >> 4 & 3));
-    out[2 * i + 1] = static_cast<uint8_t>((b >> 2 & 3) << 4 | (b & 3));
-  }
+  const auto count = static_cast<size_t>(width);
+  packed::PackRowWith<4>(std::span(out, packed::RowBytes<4>(count)), count,
+                         [src](size_t x) { return packed::Get<2>(src, x); });
 }
 
 void Grey16(const uint8_t* src, uint8_t* out, uint8_t*, int32_t width) {
@@ -334,20 +334,10 @@ void Rgba<1>(const uint8_t* src, uint8_t* out, uint8_t* mask, int32_t width) {
 
 // Placement of pass rows.
 
-void Place1(const uint8_t* src, uint8_t* line, int32_t start, int32_t step, int32_t count) {
-  for (int32_t k = 0, x = start; k < count; ++k, x += step) {
-    const int bit = src[k >> 3] >> (7 - (k & 7)) & 1;
-    const auto m = static_cast<uint8_t>(0x80 >> (x & 7));
-    line[x >> 3] = static_cast<uint8_t>(bit ? line[x >> 3] | m : line[x >> 3] & ~m);
-  }
-}
-
-void Place4(const uint8_t* src, uint8_t* line, int32_t start, int32_t step, int32_t count) {
-  for (int32_t k = 0, x = start; k < count; ++k, x += step) {
-    const int nibble = src[k >> 1] >> ((k & 1) ? 0 : 4) & 0xF;
-    uint8_t& b = line[x >> 1];
-    b = static_cast<uint8_t>((x & 1) ? (b & 0xF0) | nibble : (b & 0x0F) | nibble << 4);
-  }
+template <int Bits>
+void PlacePacked(const uint8_t* src, uint8_t* line, int32_t start, int32_t step, int32_t count) {
+  for (int32_t k = 0, x = start; k < count; ++k, x += step)
+    packed::Set<Bits>(line, static_cast<size_t>(x), packed::Get<Bits>(src, static_cast<size_t>(k)));
 }
 
 // The last pass fills every pixel of its rows: a plain copy.
@@ -398,7 +388,9 @@ RowFormat SelectRowFormat(int32_t colorType, bool hasAlpha, int32_t depth) {
     f.dataBits = depth;
     f.bitsPerPixel = depth == 2 ? 4 : depth;
     if (depth == 2) f.convert = &Expand2To4;
-    f.place = f.bitsPerPixel == 1 ? &Place1 : f.bitsPerPixel == 4 ? &Place4 : &Place8;
+    f.place = f.bitsPerPixel == 1   ? &PlacePacked<1>
+              : f.bitsPerPixel == 4 ? &PlacePacked<4>
+                                    : &Place8;
   }
   f.unfilter = UnfilterFor(f.dataBits);
   if (f.dataBits <= 8) f.averagePair = &UnfilterAveragePair;

@@ -314,5 +314,27 @@ TEST(IconFileTest, TypeZeroGivesTheApplicationIcon) {
   EXPECT_NE(drawn.Pixels(), Surface(32, 32).Pixels()) << "the application icon draws something";
 }
 
+// An icon that exists only as a handle saves as a 32-bit image with its AND mask, bit for bit,
+// odd widths included.
+TEST(IconFileTest, IconMadeFromAHandleSavesItsMask) {
+  const IconImage image = MaskedIcon(24, 13, 9, 21);
+  auto icon = std::make_unique<TIcon>();
+  icon->SetHandle(platform::CreateIconFromResourceEx(IconDib(image), 13, 9));
+  TMemoryStream saved;
+  icon->SaveStream(saved);
+  const std::unique_ptr<TIcon> loaded = LoadIcon(saved.TakeMemory());
+  const platform::HICON handle = loaded->HandleOf();
+  ASSERT_NE(handle, nullptr);
+  ASSERT_NE(handle->mask, nullptr);
+  ASSERT_EQ(image.transparent.size(), 13u * 9u);
+  for (int32_t y = 0; y < 9; ++y) {
+    for (int32_t x = 0; x < 13; ++x) {
+      EXPECT_EQ(platform::PixelColor(*handle->mask, x, y) == platform::RGB(255, 255, 255),
+                image.transparent[static_cast<size_t>(y * 13 + x)])
+          << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessel::test

@@ -1,29 +1,15 @@
 #include "BitmapOutput.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "Arguments.h"
+#include "tessel/graphics/PictureBuilder.h"
 #include "tessel/runtime/CodePage.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/MemoryStream.h"
 
 namespace tessel::tool {
-
-namespace {
-
-std::unique_ptr<platform::Bitmap> NewSurface(int32_t width, int32_t height, uint16_t bits,
-                                             std::span<const platform::RGBQUAD> colors) {
-  platform::BITMAPINFOHEADER header;
-  header.biWidth = width;
-  header.biHeight = height;
-  header.biBitCount = bits;
-  auto surface = platform::CreateDIBSection(header, colors);
-  if (!surface) OutOfResources();
-  return surface;
-}
-
-}  // namespace
 
 void CheckOutputName(std::string_view option, std::string_view fileName) {
   if (AsciiUpperCase(ExtractFileExt(fileName)) == ".PNG")
@@ -36,12 +22,22 @@ void SaveBitmapFile(TBitmap& bitmap, const std::string& fileName) {
   file.SaveToFile(fileName);
 }
 
+namespace {
+
+// A bitmap of the format from rows packed one after another, top row first.
+void AssignRows(TBitmap& bitmap, TPictureBuilder& picture, std::span<const uint8_t> rows) {
+  const size_t rowBytes = picture.PixelBytes();
+  for (int32_t y = 0; y < picture.Height(); ++y)
+    std::ranges::copy(rows.subspan(rowBytes * static_cast<size_t>(y), rowBytes),
+                      picture.Row(y).begin());
+  picture.AssignTo(bitmap);
+}
+
+}  // namespace
+
 void AssignBgra(TBitmap& bitmap, int32_t width, int32_t height, std::span<const uint8_t> bgra) {
-  auto surface = NewSurface(width, height, 32, {});
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(surface->Row(y), bgra.data() + rowBytes * static_cast<size_t>(y), rowBytes);
-  bitmap.AssignHandle(std::move(surface));
+  TPictureBuilder picture(TPixelFormat::pf32bit, width, height);
+  AssignRows(bitmap, picture, bgra);
 }
 
 void AssignGrey(TBitmap& bitmap, int32_t width, int32_t height, std::span<const uint8_t> grey) {
@@ -50,11 +46,9 @@ void AssignGrey(TBitmap& bitmap, int32_t width, int32_t height, std::span<const 
     const auto level = static_cast<uint8_t>(i);
     levels[i] = {level, level, level, 0};
   }
-  auto surface = NewSurface(width, height, 8, levels);
-  const auto rowBytes = static_cast<size_t>(width);
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(surface->Row(y), grey.data() + rowBytes * static_cast<size_t>(y), rowBytes);
-  bitmap.AssignHandle(std::move(surface));
+  TPictureBuilder picture(TPixelFormat::pf8bit, width, height);
+  picture.SetPalette(levels);
+  AssignRows(bitmap, picture, grey);
 }
 
 }  // namespace tessel::tool
