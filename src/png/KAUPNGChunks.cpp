@@ -7,6 +7,7 @@
 
 #include "png/KAUPNGStream.h"
 #include "png/PNGChunkNames.h"
+#include "png/PNGMessages.h"
 
 namespace tessel {
 
@@ -56,7 +57,7 @@ void TKAUPNGReadStream::ReadImage() {
   if (CheckSignature) {
     std::array<uint8_t, 8> signature{};
     ReadBuf(signature);
-    if (signature != kSignature) Fail("PNG LoadStream: Not PNG Format");
+    if (signature != kSignature) Fail(pngmsg::kNotPNG);
   }
   WalkChunks();
 
@@ -167,26 +168,26 @@ bool TKAUPNGReadStream::TakeChunk(std::span<uint8_t> payload) {
 }
 
 void TKAUPNGReadStream::ReadHeader() {
-  if (state_ & kHeaderRead) Fail("Read Header(PNG): appear two IHDR");
+  if (state_ & kHeaderRead) Fail(pngmsg::kTwoHeaders);
   // Without its 13 bytes there is no header to read: the data is not a PNG.
   std::array<uint8_t, 13> h{};
-  if (ChunkLength != static_cast<int64_t>(h.size())) Fail("PNG LoadStream: Not PNG Format");
+  if (ChunkLength != static_cast<int64_t>(h.size())) Fail(pngmsg::kNotPNG);
   if (!TakeChunk(h)) return;
   ImageWidth = static_cast<int32_t>(BigEndian32(h.data()));
   ImageHeight = static_cast<int32_t>(BigEndian32(h.data() + 4));
   BitDepth = h[8];
   sampleDepth_ = BitDepth;
   int32_t colorType = h[9] & 7;
-  if (colorType == 1 || colorType == 5 || colorType == 7) Fail("Read Header(PNG): Error ColorType");
+  if (colorType == 1 || colorType == 5 || colorType == 7) Fail(pngmsg::kColorType);
   if (colorType & 4) {
     HasAlpha = true;
     colorType &= 3;
   }
   IsGrey = colorType == 0;
   ColorType = colorType;
-  if (h[10] >= 2) Fail("Read Header(PNG): not support Compression");
-  if (h[11] >= 2) Fail("Read Header(PNG): not supprt Filter");
-  if (h[12] >= 2) Fail("Read Header(PNG): not interlace type");
+  if (h[10] >= 2) Fail(pngmsg::kCompression);
+  if (h[11] >= 2) Fail(pngmsg::kFilter);
+  if (h[12] >= 2) Fail(pngmsg::kInterlace);
   Interlace = h[12];
   state_ |= kHeaderRead;
   ProgressStep(0);

@@ -9,6 +9,7 @@
 
 #include "png/KAUPNGStream.h"
 #include "png/PNGChunkNames.h"
+#include "png/PNGMessages.h"
 #include "tessel/graphics/PackedPixels.h"
 #include "tessel/platform/Bitmap.h"
 
@@ -17,7 +18,7 @@ namespace tessel {
 namespace {
 
 [[noreturn]] void ReadError() {
-  throw EKAUPNG("Read Image (PNG): Read Error");
+  throw EKAUPNG(pngmsg::kReadError);
 }
 
 struct Pass {
@@ -55,7 +56,7 @@ constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFF;
 struct TKAUPNGReadStream::Inflater {
   z_stream stream{};
   Inflater() {
-    if (inflateInit(&stream) != Z_OK) throw EKAUPNG("PNG LoadStream: Error ZLIB");
+    if (inflateInit(&stream) != Z_OK) throw EKAUPNG(pngmsg::kZlib);
     // Nothing here depends on the stream's checksum; zlib then skips computing it.
     inflateValidate(&stream, 0);
   }
@@ -71,15 +72,15 @@ void TKAUPNGReadStream::ValidateDepthAndSize() {
   const int32_t depth = BitDepth;
   if (ColorType == 0) {
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
-      throw EKAUPNG("Read Header(PNG): Error Bitdepth");
-    if (HasAlpha && depth < 8) throw EKAUPNG("Read Header(PNG): not Use AlphaChannel");
+      throw EKAUPNG(pngmsg::kGreyDepth);
+    if (HasAlpha && depth < 8) throw EKAUPNG(pngmsg::kAlphaDepth);
   } else if (ColorType == 2) {
-    if (depth != 8 && depth != 16) throw EKAUPNG("Read Header(PNG): Error BitDepth");
+    if (depth != 8 && depth != 16) throw EKAUPNG(pngmsg::kDepth);
   } else if (depth != 1 && depth != 2 && depth != 4 && depth != 8) {
-    throw EKAUPNG("Read Header(PNG): Error BitDepth");
+    throw EKAUPNG(pngmsg::kDepth);
   }
   // Sizes are signed 32-bit values on the way to the bitmap; nothing else makes sense either.
-  if (ImageWidth <= 0 || ImageHeight <= 0) throw EKAUPNG("Read Header(PNG): Error ImageSize");
+  if (ImageWidth <= 0 || ImageHeight <= 0) throw EKAUPNG(pngmsg::kImageSize);
 }
 
 void TKAUPNGReadStream::SetupBitmap(bool whole) {
