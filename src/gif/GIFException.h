@@ -1,8 +1,8 @@
 #pragma once
-// The texts of the GIF layer's errors and warnings (its error class is public). The GIF messages are
-// English in every code page, so they are plain constants rather than string-table entries.
-// The texts stay word for word, odd capitals included ("Image trailer", "PixelFormat"): hosts
-// match on them.
+// The texts of the GIF layer's errors and warnings (its error class is public). The GIF messages
+// are English in every code page, so they are plain constants rather than string-table entries. The
+// texts stay word for word, odd capitals included ("Image trailer", "PixelFormat"): hosts match on
+// them.
 
 #include "tessel/gif/GIFPicture.h"
 

@@ -1,10 +1,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "tessel/runtime/LittleEndian.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/runtime/StringTable.h"
 
 namespace tessel {

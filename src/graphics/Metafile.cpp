@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "tessel/runtime/LittleEndian.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/FileStream.h"
+#include "tessel/runtime/LittleEndian.h"
 #include "tessel/runtime/StringTable.h"
 
 namespace tessel {

@@ -91,6 +91,7 @@ class RowReader {
   void Values(const uint8_t* row, int32_t x, int32_t count, uint32_t* out) const {
     values_(tables_, row, x, count, out);
   }
+
  private:
   FormatTables tables_;
   RowFunction colors_;
