@@ -1,9 +1,9 @@
 // Image data the decoder meets in damaged or unusual files.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "gif/GifLoading.h"
+#include "support/AddressSpaceLimit.h"
 
 namespace tessel::test {
 namespace {
@@ -139,17 +139,10 @@ TEST(GIFDecoder, WideInitialCodeSizesDecode) {
   }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-// The sanitizer reserves its shadow memory up front, so an address-space limit breaks it.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(TESSEL_ADDRESS_SANITIZER)
+#if TESSEL_ADDRESS_LIMIT_TESTS
 // Exits with 3 when the load ends in EOutOfMemory with nothing kept and the stream rewound.
 [[noreturn]] void LoadWithLittleMemory(const Bytes& gif) {
-  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-  setrlimit(RLIMIT_AS, &limit);
+  LimitAddressSpace();
   TGIFPicture picture;
   TMemoryStream stream(gif);
   try {

@@ -2,11 +2,11 @@
 // out-of-memory error, which a host catching the library's exception base class sees.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <functional>
 
+#include "support/AddressSpaceLimit.h"
 #include "support/BmpWriter.h"
 #include "support/LongStream.h"
 #include "tessel/graphics/Bitmap.h"
@@ -16,19 +16,12 @@
 namespace tessel::test {
 namespace {
 
-// AddressSanitizer reserves more address space than the limit allows.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(TESSEL_ADDRESS_SANITIZER)
+#if TESSEL_ADDRESS_LIMIT_TESTS
 constexpr int64_t kThreeGiB = int64_t{3} << 30;
 
 // Exits with 3 for EOutOfMemory, 4 for another of the library's errors, 5 for anything else.
 [[noreturn]] void LoadWithLittleMemory(const std::function<void()>& load) {
-  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-  setrlimit(RLIMIT_AS, &limit);
+  LimitAddressSpace();
   try {
     load();
   } catch (const EOutOfMemory&) {

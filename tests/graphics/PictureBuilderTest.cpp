@@ -2,13 +2,13 @@
 // handed to bitmaps without a copy.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <climits>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "support/AddressSpaceLimit.h"
 #include "tessel/graphics/PictureBuilder.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/StringTable.h"
@@ -206,17 +206,10 @@ TEST(PictureBuilderTest, ConvertedCopyHoldsTheSourcesColours) {
   EXPECT_THROW(TPictureBuilder(empty, TPixelFormat::pf32bit), EInvalidGraphic);
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-// The sanitizer reserves its shadow memory up front, so an address-space limit breaks it.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(TESSEL_ADDRESS_SANITIZER)
+#if TESSEL_ADDRESS_LIMIT_TESTS
 // Exits with 3 when a picture larger than the address space allows ends in EOutOfMemory.
 [[noreturn]] void BuildWithLittleMemory(TPixelFormat format, TMaskKind mask) {
-  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-  setrlimit(RLIMIT_AS, &limit);
+  LimitAddressSpace();
   try {
     TPictureBuilder picture(format, 30000, 20000);
     picture.AddMask(mask);

@@ -2,13 +2,13 @@
 // base class catches every failure of a load.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "support/AddressSpaceLimit.h"
 #include "support/PngBuilder.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/Exception.h"
@@ -17,13 +17,7 @@
 namespace tessel::test {
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSEL_ADDRESS_SANITIZER 1
-#endif
-#endif
-// The sanitizer reserves its shadow memory up front, so an address-space limit breaks it.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(TESSEL_ADDRESS_SANITIZER)
+#if TESSEL_ADDRESS_LIMIT_TESTS
 
 // A PNG with a comment of `textBytes` letters, made up as it is read rather than held.
 class LongCommentStream : public TStream {
@@ -78,10 +72,7 @@ class LongCommentStream : public TStream {
 
 // Exits with 3 when the load ends in EOutOfMemory, 4 when it decodes, 1 on any other exception.
 [[noreturn]] void LoadWithLittleMemory(TStream& stream) {
-  rlimit limit{};
-  getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = rlim_t{1} << 30;
-  setrlimit(RLIMIT_AS, &limit);
+  LimitAddressSpace();
   TKAUPNG png;
   try {
     png.LoadStream(stream);
