@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/FileSizedBuffer.h"
+#include "graphics/PixelFormats.h"
 #include "tessel/graphics/PictureBuilder.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
@@ -125,24 +126,6 @@ bool ValidDepthAndCompression(uint16_t bits, uint32_t compression) {
   }
 }
 
-// The format of a file's depth; 16 bits without bit fields are 5-5-5.
-TPixelFormat FormatOfDepth(uint16_t bits) {
-  switch (bits) {
-    case 1:
-      return TPixelFormat::pf1bit;
-    case 4:
-      return TPixelFormat::pf4bit;
-    case 8:
-      return TPixelFormat::pf8bit;
-    case 16:
-      return TPixelFormat::pf15bit;
-    case 24:
-      return TPixelFormat::pf24bit;
-    default:
-      return TPixelFormat::pf32bit;
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
@@ -200,7 +183,7 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(TStream& stream) {
   // A file that holds every pixel byte overwrites the whole picture: it need not start zeroed.
   const bool whole = imageSize >= rows * stride;
   options.contents = whole ? TPixelContents::pcOverwritten : TPixelContents::pcZeroed;
-  TPictureBuilder picture(FormatOfDepth(h.biBitCount), h.biWidth, static_cast<int32_t>(rows),
+  TPictureBuilder picture(PixelFormatOfDepth(h.biBitCount), h.biWidth, static_cast<int32_t>(rows),
                           options);
   picture.SetPalette(table);
   const std::span<uint8_t> pixels = picture.Pixels();

@@ -58,9 +58,8 @@ void Blit(platform::Bitmap& target, platform::Bitmap& source) {
 
 }  // namespace
 
-TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
-  if (!surface.isDIB) return TPixelFormat::pfDevice;
-  switch (surface.bitsPerPixel) {
+TPixelFormat PixelFormatOfDepth(uint16_t bitsPerPixel) {
+  switch (bitsPerPixel) {
     case 1:
       return TPixelFormat::pf1bit;
     case 4:
@@ -68,12 +67,18 @@ TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
     case 8:
       return TPixelFormat::pf8bit;
     case 16:
-      return surface.masks[1] == kMasks565[1] ? TPixelFormat::pf16bit : TPixelFormat::pf15bit;
+      return TPixelFormat::pf15bit;
     case 24:
       return TPixelFormat::pf24bit;
     default:
       return TPixelFormat::pf32bit;
   }
+}
+
+TPixelFormat PixelFormatOf(const platform::Bitmap& surface) {
+  if (!surface.isDIB) return TPixelFormat::pfDevice;
+  if (surface.bitsPerPixel == 16 && surface.masks[1] == kMasks565[1]) return TPixelFormat::pf16bit;
+  return PixelFormatOfDepth(surface.bitsPerPixel);
 }
 
 std::vector<platform::RGBQUAD> StandardColors(TPixelFormat format) {

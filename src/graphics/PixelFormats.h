@@ -13,6 +13,8 @@
 namespace tessel {
 
 TPixelFormat PixelFormatOf(const platform::Bitmap& surface);
+// The format of a device-independent depth; 16 bits are 5-5-5 unless masks say otherwise.
+TPixelFormat PixelFormatOfDepth(uint16_t bitsPerPixel);
 
 // How a new surface is laid out and what its pixels hold (device-dependent surfaces are always
 // zeroed and top-down).
