@@ -23,6 +23,26 @@ Bgra Blend(uint32_t premultiplied, uint32_t alpha, Bgra under) {
 
 }  // namespace
 
+bool PlanStretch(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
+                 int32_t sy, int32_t sourceWidth, int32_t sourceHeight, StretchPlan& plan) {
+  plan.target = DrawableBitmap(dst);
+  plan.source = DrawableBitmap(src);
+  if (plan.target == nullptr || plan.source == nullptr) {
+    plan.target = nullptr;
+    return true;
+  }
+  if (plan.source == plan.target) {
+    plan.snapshot = CopyBitmap(*plan.source);
+    if (!plan.snapshot) return false;
+    plan.source = plan.snapshot.get();
+  }
+  plan.sampling = SamplingForMode(dst->stretchMode);
+  const bool average = plan.sampling == Sampling::kAverage;
+  plan.xs = MapAxis(x, width, plan.target->width, sx, sourceWidth, plan.source->width, average);
+  plan.ys = MapAxis(y, height, plan.target->height, sy, sourceHeight, plan.source->height, average);
+  return true;
+}
+
 void StretchCovered(HDC dst, Bitmap& target, HDC src, const Bitmap& source, const AxisMap& xs,
                     const AxisMap& ys, Sampling sampling, const Cover& cover) {
   RowWriter writer(target);

@@ -1,7 +1,5 @@
 // MaskedStretchBlt: a stretched copy through a monochrome mask.
 
-#include <memory>
-
 #include "platform/BlitGeometry.h"
 #include "platform/CoveredStretch.h"
 #include "platform/Stretch.h"
@@ -22,24 +20,14 @@ bool MaskedStretchBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t heig
   if (width == sourceWidth && height == sourceHeight) {
     return MaskBlt(dst, x, y, width, height, src, sx, sy, mask, mx, my, MAKEROP4(DSTCOPY, SRCCOPY));
   }
-  Bitmap* target = detail::DrawableBitmap(dst);
-  const Bitmap* source = detail::DrawableBitmap(src);
-  if (target == nullptr || source == nullptr || !mask->bits) return true;
-  std::unique_ptr<Bitmap> snapshot;
-  if (source == target) {
-    snapshot = CopyBitmap(*source);
-    if (!snapshot) return false;
-    source = snapshot.get();
-  }
-  const detail::Sampling sampling = detail::SamplingForMode(dst->stretchMode);
-  const bool average = sampling == detail::Sampling::kAverage;
-  const detail::AxisMap xs =
-      detail::MapAxis(x, width, target->width, sx, sourceWidth, source->width, average);
-  const detail::AxisMap ys =
-      detail::MapAxis(y, height, target->height, sy, sourceHeight, source->height, average);
-  if (xs.empty() || ys.empty()) return true;
+  if (!mask->bits) return true;
+  detail::StretchPlan plan;
+  if (!detail::PlanStretch(dst, x, y, width, height, src, sx, sy, sourceWidth, sourceHeight, plan))
+    return false;
+  if (plan.Empty()) return true;
   const detail::Cover cover{.mask = mask, .dx = mx - sx, .dy = my - sy};
-  detail::StretchCovered(dst, *target, src, *source, xs, ys, sampling, cover);
+  detail::StretchCovered(dst, *plan.target, src, *plan.source, plan.xs, plan.ys, plan.sampling,
+                         cover);
   return true;
 }
 

@@ -190,33 +190,26 @@ bool TransparentBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height
                     int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
                     COLORREF transparent) {
   if (dst == nullptr || src == nullptr) return false;
-  Bitmap* target = detail::DrawableBitmap(dst);
-  const Bitmap* source = detail::DrawableBitmap(src);
-  if (target == nullptr || source == nullptr) return true;
-  std::unique_ptr<Bitmap> snapshot;
-  if (source == target) {
-    snapshot = CopyBitmap(*source);
-    if (!snapshot) return false;
-    source = snapshot.get();
-  }
-  const detail::Sampling sampling = detail::SamplingForMode(dst->stretchMode);
-  const bool average = sampling == detail::Sampling::kAverage;
-  const AxisMap xs =
-      detail::MapAxis(x, width, target->width, sx, sourceWidth, source->width, average);
-  const AxisMap ys =
-      detail::MapAxis(y, height, target->height, sy, sourceHeight, source->height, average);
-  if (xs.empty() || ys.empty()) return true;
+  detail::StretchPlan plan;
+  if (!detail::PlanStretch(dst, x, y, width, height, src, sx, sy, sourceWidth, sourceHeight, plan))
+    return false;
+  if (plan.Empty()) return true;
+  Bitmap& target = *plan.target;
+  const Bitmap& source = *plan.source;
+  const AxisMap& xs = plan.xs;
+  const AxisMap& ys = plan.ys;
 
   const uint32_t key = detail::ToBgra(ResolveColor(src, transparent)) & detail::kRgbBits;
-  const detail::RowFormat format = detail::FormatOf(*target);
-  const bool nearest = !average || (!xs.combines && !ys.combines);
-  if (nearest && format == detail::FormatOf(*source) && format == detail::RowFormat::kBgr24) {
-    TransparentRows<3>(*target, *source, xs, ys, key);
-  } else if (nearest && format == detail::FormatOf(*source) &&
+  const detail::RowFormat format = detail::FormatOf(target);
+  const bool nearest =
+      plan.sampling != detail::Sampling::kAverage || (!xs.combines && !ys.combines);
+  if (nearest && format == detail::FormatOf(source) && format == detail::RowFormat::kBgr24) {
+    TransparentRows<3>(target, source, xs, ys, key);
+  } else if (nearest && format == detail::FormatOf(source) &&
              format == detail::RowFormat::kBgra32) {
-    TransparentRows<4>(*target, *source, xs, ys, key);
+    TransparentRows<4>(target, source, xs, ys, key);
   } else {
-    detail::StretchCovered(dst, *target, src, *source, xs, ys, sampling,
+    detail::StretchCovered(dst, target, src, source, xs, ys, plan.sampling,
                            {.keyed = true, .key = key});
   }
   return true;
