@@ -3,6 +3,7 @@
 #include <array>
 
 #include "graphics/PixelFormats.h"
+#include "tessel/platform/Bitmap.h"
 #include "tessel/platform/LastError.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/StringTable.h"
@@ -40,8 +41,8 @@ uint16_t BitsOf(TPixelFormat format) {
 // be memory the system would not give.
 void CheckSize(int32_t width, int32_t height, uint16_t bitsPerPixel) {
   if (width <= 0 || height <= 0) InvalidBitmap();
-  const uint64_t stride = (static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
-  if (stride * static_cast<uint64_t>(height) > kMaxPixelBytes) OutOfMemoryError();
+  const uint64_t stride = platform::DibStride(width, bitsPerPixel);
+  if (stride == 0 || stride * static_cast<uint64_t>(height) > kMaxPixelBytes) OutOfMemoryError();
 }
 
 // A surface creation that failed after the checks: unusable masks are the file's fault, anything
