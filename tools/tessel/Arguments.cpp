@@ -77,7 +77,9 @@ ParsedArguments ParseArguments(std::span<char* const> args, std::span<const Opti
     const OptionInfo* option = FindOption(options, key);
     if (!option) throw UsageError("unknown option " + std::string(key));
     std::string value;
-    if (equals != std::string_view::npos) {
+    if (option->flag) {
+      if (equals != std::string_view::npos) throw UsageError(std::string(key) + " takes no value");
+    } else if (equals != std::string_view::npos) {
       value = word.substr(equals + 1);
     } else {
       if (i + 1 == args.size()) throw UsageError(std::string(key) + " needs a value");
@@ -117,6 +119,13 @@ platform::COLORREF ParseColor(std::string_view option, std::string_view text) {
 int32_t ParseInt(std::string_view option, std::string_view text) {
   const auto fields = ParseFields(text, '\0', 1);
   if (!fields) BadValue(option, text, "a number");
+  return (*fields)[0];
+}
+
+int32_t ParseIntIn(std::string_view option, std::string_view text, int32_t low, int32_t high) {
+  const auto fields = ParseFields(text, '\0', 1);
+  if (!fields || (*fields)[0] < low || (*fields)[0] > high)
+    BadValue(option, text, "a number from " + std::to_string(low) + " to " + std::to_string(high));
   return (*fields)[0];
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Command-line parsing: options with values ("--size 4x3", "--size=4x3", "-o out.bmp"), a help
-// flag and positional arguments, plus the value forms the commands share.
+// Command-line parsing: options with values ("--size 4x3", "--size=4x3", "-o out.bmp"), flags
+// ("--interlace"), a help flag and positional arguments, plus the value forms the commands share.
 
 #include <cstdint>
 #include <map>
@@ -24,14 +24,16 @@ class UsageError : public std::runtime_error {
 struct OptionInfo {
   std::string_view name;   // "--output"
   std::string_view alias;  // "-o", or empty
+  bool flag = false;       // takes no value
 };
 
 struct ParsedArguments {
   std::vector<std::string> positionals;
-  std::map<std::string, std::string, std::less<>> options;  // by the option's long name
+  std::map<std::string, std::string, std::less<>> options;  // by the option's long name; flags ""
   bool help = false;
 
   std::optional<std::string> Find(std::string_view name) const;
+  bool Has(std::string_view name) const { return options.contains(name); }
   // UsageError "missing NAME" when the option was not given.
   const std::string& Require(std::string_view name) const;
 };
@@ -53,5 +55,7 @@ platform::RECT ParseRect(std::string_view option, std::string_view text);
 // "RRGGBB" in hex, an optional leading "#".
 platform::COLORREF ParseColor(std::string_view option, std::string_view text);
 int32_t ParseInt(std::string_view option, std::string_view text);
+// A whole number from `low` to `high`.
+int32_t ParseIntIn(std::string_view option, std::string_view text, int32_t low, int32_t high);
 
 }  // namespace tessel::tool

@@ -3,24 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "Arguments.h"
 #include "tessel/graphics/PictureBuilder.h"
-#include "tessel/runtime/CodePage.h"
-#include "tessel/runtime/Exception.h"
-#include "tessel/runtime/MemoryStream.h"
 
 namespace tessel::tool {
-
-void CheckOutputName(std::string_view option, std::string_view fileName) {
-  if (AsciiUpperCase(ExtractFileExt(fileName)) == ".PNG")
-    throw UsageError(std::string(option) + ": PNG output is not available yet; write a .bmp file");
-}
-
-void SaveBitmapFile(TBitmap& bitmap, const std::string& fileName) {
-  TMemoryStream file;
-  bitmap.SaveStream(file);
-  file.SaveToFile(fileName);
-}
 
 namespace {
 

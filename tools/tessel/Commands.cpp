@@ -5,8 +5,8 @@
 namespace tessel::tool {
 
 std::span<const Command* const> AllCommands() {
-  static constexpr std::array<const Command*, 3> kCommands = {&kDrawCommand, &kDecodeCommand,
-                                                              &kInfoCommand};
+  static constexpr std::array<const Command*, 4> kCommands = {&kDrawCommand, &kDecodeCommand,
+                                                              &kConvertCommand, &kInfoCommand};
   return kCommands;
 }
 

@@ -22,6 +22,7 @@ struct Command {
 extern const Command kDrawCommand;
 extern const Command kDecodeCommand;
 extern const Command kInfoCommand;
+extern const Command kConvertCommand;
 
 // Every command, in the order help lists them.
 std::span<const Command* const> AllCommands();

@@ -2,16 +2,12 @@
 
 #include <array>
 #include <iostream>
-#include <vector>
 
-#include "BitmapOutput.h"
 #include "Commands.h"
-#include "IconPixels.h"
-#include "tessel/graphics/Bitmap.h"
-#include "tessel/graphics/Icon.h"
+#include "DecodedPicture.h"
+#include "OutputFile.h"
+#include "PngOutput.h"
 #include "tessel/graphics/Picture.h"
-#include "tessel/platform/Bitmap.h"
-#include "tessel/png/KAUPNG.h"
 
 namespace tessel::tool {
 
@@ -22,49 +18,14 @@ constexpr std::array<OptionInfo, 2> kOptions = {
     OptionInfo{"--mask", ""},
 };
 
-// An icon cannot be copied into a bitmap, so its handle's pixels are written instead. A loaded,
-// non-empty icon always has a handle (HandleOf raises when it cannot make one).
-void WriteIcon(TIcon& icon, const std::string& output, const std::optional<std::string>& mask) {
-  const IconPixels pixels = PixelsOf(*icon.HandleOf());
-  TBitmap image;
-  AssignBgra(image, pixels.width, pixels.height, pixels.bgra);
-  SaveBitmapFile(image, output);
-  if (mask) {
-    TBitmap transparency;
-    AssignGrey(transparency, pixels.width, pixels.height, TransparencyOf(pixels));
-    SaveBitmapFile(transparency, *mask);
-  }
-}
-
-// A PNG's transparency: its alpha mask as it is (255 minus alpha), or its single transparent colour
-// as 255 on the pixels of that colour. False when it has neither.
-bool WritePngMask(TKAUPNG& png, const std::string& mask) {
-  if (png.HasAlpha) {
-    SaveBitmapFile(png.AlphaBitmap(), mask);
-    return true;
-  }
-  TBitmap& main = png.MainBitmap();
-  if (!main.IsTransparent()) return false;
-  const platform::COLORREF key = main.TransparentColor();
-  const platform::Bitmap& surface = *main.HandleOf();
-  std::vector<uint8_t> grey;
-  grey.reserve(static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height));
-  for (int32_t y = 0; y < surface.height; ++y) {
-    for (int32_t x = 0; x < surface.width; ++x)
-      grey.push_back(platform::PixelColor(surface, x, y) == key ? 255 : 0);
-  }
-  TBitmap transparency;
-  AssignGrey(transparency, surface.width, surface.height, grey);
-  SaveBitmapFile(transparency, mask);
-  return true;
-}
+constexpr std::array<OutputKind, 2> kOutputKinds = {OutputKind::kBmp, OutputKind::kPng};
 
 int RunDecode(const ParsedArguments& arguments) {
   const std::string& fileName = arguments.positionals[0];
   const std::string& output = arguments.Require("--output");
-  CheckOutputName("--output", output);
+  const OutputKind outputKind = OutputKindOf("--output", output, kOutputKinds);
   const auto mask = arguments.Find("--mask");
-  if (mask) CheckOutputName("--mask", *mask);
+  const OutputKind maskKind = mask ? OutputKindOf("--mask", *mask, kOutputKinds) : OutputKind::kBmp;
 
   TPicture picture;
   picture.LoadFromFile(fileName);
@@ -73,16 +34,20 @@ int RunDecode(const ParsedArguments& arguments) {
     std::cout << "empty picture\n";
     return 0;
   }
-  if (graphic->ClassType().InheritsFrom(TIcon::StaticClass())) {
-    WriteIcon(static_cast<TIcon&>(*graphic), output, mask);
-    return 0;
+  DecodedPicture decoded = DecodePicture(*graphic);
+  if (outputKind == OutputKind::kPng) {
+    SavePngFile(*decoded.bitmap, decoded.transparency.get(), PngOptions{}, output);
+  } else {
+    SaveGraphicFile(*decoded.bitmap, output);
   }
-  TBitmap bitmap;
-  bitmap.CopyFrom(graphic);
-  SaveBitmapFile(bitmap, output);
-  auto* png = dynamic_cast<TKAUPNG*>(graphic);
-  if (mask && !(png && WritePngMask(*png, *mask)))
+  if (!mask) return 0;
+  if (!decoded.transparency) {
     std::cout << graphic->ClassName() << " has no mask; " << *mask << " not written\n";
+  } else if (maskKind == OutputKind::kPng) {
+    SavePngFile(*decoded.transparency, nullptr, PngOptions{.grey = true}, *mask);
+  } else {
+    SaveGraphicFile(*decoded.transparency, *mask);
+  }
   return 0;
 }
 
@@ -90,19 +55,21 @@ int RunDecode(const ParsedArguments& arguments) {
 
 const Command kDecodeCommand{
     "decode",
-    "load a picture file and write its pixels as a BMP file",
-    "decode FILE -o OUT.bmp [--mask MASK.bmp]",
-    "Loads FILE by its extension, copies the picture into a bitmap and writes the bitmap in\n"
-    "its own pixel format. An icon is written as 32 bits with its mask as alpha; a GIF gives\n"
-    "its first frame on its logical screen over white. An empty picture writes nothing and\n"
-    "prints \"empty picture\".\n"
+    "load a picture file and write its pixels as a BMP or PNG file",
+    "decode FILE -o OUT.bmp|OUT.png [--mask MASK.bmp|MASK.png]",
+    "Loads FILE by its extension, copies the picture into a bitmap and writes it: a .bmp\n"
+    "output in the bitmap's own pixel format, a .png output with the picture's transparency\n"
+    "as its alpha channel (adaptive filters, zlib's default level). An icon is written as 32\n"
+    "bits with its mask as alpha; a GIF gives its first frame on its logical screen over\n"
+    "white. An empty picture writes nothing and prints \"empty picture\".\n"
     "\n"
     "options:\n"
-    "  -o, --output OUT.bmp   the file to write\n"
-    "  --mask MASK.bmp        also write the transparency as an 8-bit grey BMP: 255 where the\n"
-    "                         picture is transparent, 0 where it is opaque (pictures with a\n"
-    "                         mask: icons, PNG files with alpha or a transparent colour)\n"
-    "  -h, --help             show this help\n",
+    "  -o, --output OUT        the file to write, .bmp or .png\n"
+    "  --mask MASK             also write the transparency as an 8-bit grey .bmp or .png: 255\n"
+    "                          where the picture is transparent, 0 where it is opaque (pictures\n"
+    "                          with a mask: icons, PNG files with alpha or a transparent colour,\n"
+    "                          GIF files whose first frame leaves pixels uncovered)\n"
+    "  -h, --help              show this help\n",
     kOptions,
     1,
     &RunDecode,

@@ -10,7 +10,7 @@ constexpr std::string_view kToolUsage = "tessel [--screen-bpp N] [--screen-size 
 
 void PrintToolHelp(std::ostream& out) {
   out << "usage: " << kToolUsage << "\n\n"
-      << "Draws and inspects picture files with the Tessel library.\n\ncommands:\n";
+      << "Draws, converts and inspects picture files with the Tessel library.\n\ncommands:\n";
   for (const Command* command : AllCommands()) {
     out << "  " << command->name << std::string(10 - command->name.size(), ' ') << command->summary
         << '\n';

@@ -7,11 +7,13 @@
 #include "Commands.h"
 #include "FileDetails.h"
 #include "GifDetails.h"
+#include "PngDetails.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/graphics/Metafile.h"
 #include "tessel/graphics/Picture.h"
+#include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/CodePage.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/MemoryStream.h"
@@ -78,6 +80,10 @@ void PrintKindDetails(std::ostream& out, TGraphic& graphic) {
     const platform::Icon& icon = *static_cast<TIcon&>(graphic).HandleOf();
     out << "pixel format: " << (icon.color ? icon.color->bitsPerPixel : 0) << " bit"
         << (icon.hasAlpha ? " with alpha" : " with AND mask") << '\n';
+  } else if (graphic.ClassType().InheritsFrom(TKAUPNG::StaticClass())) {
+    auto& png = static_cast<TKAUPNG&>(graphic);
+    out << "pixel format: " << PixelFormatName(png.MainBitmap().PixelFormat()) << '\n';
+    PrintPngDetails(out, png);
   } else if (graphic.ClassType().InheritsFrom(TGIFPicture::StaticClass())) {
     PrintGifDetails(out, static_cast<TGIFPicture&>(graphic));
   } else if (graphic.ClassType().InheritsFrom(TMetafile::StaticClass())) {
@@ -137,9 +143,11 @@ const Command kInfoCommand{
     "info FILE",
     "Prints \"key: value\" lines: the picture class the file loads as, its size, pixel format,\n"
     "transparency and palette, then the file's own fields: the header of a .bmp file, the\n"
-    "directory of an .ico file and the image drawn on the current virtual screen, or the\n"
+    "directory of an .ico file and the image drawn on the current virtual screen, the\n"
     "frames of a .gif file with their delays, disposal methods and comments and its loop\n"
-    "count.\n"
+    "count, or what a .png file holds besides its pixels: colour type and bit depth,\n"
+    "interlacing, alpha or transparent colour, background colour, gamma, significant bits,\n"
+    "chromaticity, physical size, time stamp and comments (\"none\" for what it lacks).\n"
     "\n"
     "options:\n"
     "  -h, --help   show this help\n",
