@@ -1,5 +1,9 @@
 #include "tessel/graphics/Graphic.h"
 
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include "tessel/runtime/FileStream.h"
 #include "tessel/runtime/MemoryStream.h"
 
@@ -82,8 +86,19 @@ void TGraphic::LoadFile(const std::string& fileName) {
 }
 
 void TGraphic::SaveFile(const std::string& fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveStream(stream);
+  auto stream = std::make_unique<TFileStream>(fileName, fmCreate);
+  try {
+    SaveStream(*stream);
+  } catch (...) {
+    // A picture that failed to save leaves no part of itself behind as if it were whole. Only a
+    // plain file is removed: a device such as /dev/full, or a link, stays.
+    stream.reset();
+    std::error_code error;
+    if (std::filesystem::symlink_status(fileName, error).type() ==
+        std::filesystem::file_type::regular)
+      std::filesystem::remove(fileName, error);
+    throw;
+  }
 }
 
 void TGraphic::Progress(TPersistent* sender, TProgressStage stage, uint8_t percentDone,

@@ -1,9 +1,11 @@
 #include "tessel/png/KAUPNG.h"
 
-#include <ctime>
+#include <algorithm>
 #include <utility>
 
 #include "png/KAUPNGStream.h"
+#include "png/KAUPNGWriteStream.h"
+#include "tessel/runtime/MemoryStream.h"
 
 namespace tessel {
 
@@ -13,14 +15,25 @@ std::unique_ptr<TGraphic> CreatePng() {
   return std::make_unique<TKAUPNG>();
 }
 
-TKAUPNGTime CurrentUtcTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  return {static_cast<uint16_t>(utc.tm_year + 1900), static_cast<uint8_t>(utc.tm_mon + 1),
-          static_cast<uint8_t>(utc.tm_mday),         static_cast<uint8_t>(utc.tm_hour),
-          static_cast<uint8_t>(utc.tm_min),          static_cast<uint8_t>(utc.tm_sec)};
-}
+// While a load or save runs, the reader or writer reports through the main bitmap, and the
+// graphic's listener hears it.
+class ProgressRelay {
+ public:
+  ProgressRelay(TBitmap& bitmap, const TProgressEvent& listener, bool active)
+      : bitmap_(bitmap), active_(active && listener != nullptr) {
+    if (active_) saved_ = std::exchange(bitmap_.OnProgress, listener);
+  }
+  ~ProgressRelay() {
+    if (active_) bitmap_.OnProgress = std::move(saved_);
+  }
+  ProgressRelay(const ProgressRelay&) = delete;
+  ProgressRelay& operator=(const ProgressRelay&) = delete;
+
+ private:
+  TBitmap& bitmap_;
+  TProgressEvent saved_;
+  bool active_;
+};
 
 }  // namespace
 
@@ -142,16 +155,7 @@ void TKAUPNG::Load(TStream& stream, bool stored) {
   alphaBitmap_->AssignHandle(nullptr);
   reader.MaskTarget = alphaBitmap_.get();
   {
-    // The reader reports through the main bitmap; the graphic's listener hears it for the load.
-    struct Relay {
-      TBitmap& bitmap;
-      TProgressEvent saved;
-      bool active;
-      ~Relay() {
-        if (active) bitmap.OnProgress = std::move(saved);
-      }
-    } relay{*mainBitmap_, {}, !stored && OnProgress != nullptr};
-    if (relay.active) relay.saved = std::exchange(mainBitmap_->OnProgress, OnProgress);
+    const ProgressRelay relay(*mainBitmap_, OnProgress, !stored);
     reader.LoadImage(mainBitmap_.get(), stream, 0);
   }
   HasAlpha = reader.HasAlpha;
@@ -184,12 +188,57 @@ void TKAUPNG::Synchronize() {
   ChangeTransparent(transparent);
 }
 
-void TKAUPNG::SaveStream(TStream&) {
-  throw EInvalidGraphicOperation("PNG writing is not available");
+void TKAUPNG::SaveStream(TStream& stream) {
+  Save(stream, false, nullptr);
 }
 
 void TKAUPNG::WriteStoredData(TStream& stream) {
-  if (!mainBitmap_->IsEmpty()) SaveStream(stream);
+  if (!mainBitmap_->IsEmpty()) Save(stream, true, nullptr);
+}
+
+void TKAUPNG::Save(TStream& stream, bool stored, const TKAUPNGTime* fixedTime) {
+  TKAUPNGWriteStream writer;
+  // Stored form data take the writer's own size, level, filter, interlace and time settings.
+  if (!stored) {
+    writer.SetIdatSize(IdatSize);
+    writer.CompressionLevel = CompressionLevel;
+    writer.FilterMode = FilterMode;
+    writer.Interlace = Interlace;
+    writer.WriteTime = WriteTime;
+  }
+  writer.IsGrey = IsGrey;
+  writer.Comment = Comment;
+  writer.BackgroundColor = BackgroundColor;
+  writer.TransparentColor = TransparentColor;
+  writer.Gamma = Gamma;
+  writer.SignificantBits = SignificantBits;
+  writer.ResUnit = ResUnit;
+  writer.ResX = ResX;
+  writer.ResY = ResY;
+  writer.TimeRecord = &TimeStamp;
+  writer.Chromaticity = &Chromaticity;
+  writer.GifInfo = &GifInfo;
+  if (HasAlpha) writer.MaskSource = alphaBitmap_.get();
+  if (fixedTime) {
+    writer.WriteTime = false;
+    writer.TimeRecord = fixedTime;
+  }
+  const ProgressRelay relay(*mainBitmap_, OnProgress, !stored);
+  writer.SaveImage(*mainBitmap_, stream);
+}
+
+bool TKAUPNG::SameContent(TGraphic* other) {
+  auto* png = dynamic_cast<TKAUPNG*>(other);
+  if (!png || &png->ClassType() != &ClassType() || IsEmpty() || png->IsEmpty())
+    return TGraphic::SameContent(other);
+  // Stored data carry the time they are written: both are written with one time, so that the
+  // clock passing a second between them cannot make equal pictures differ.
+  const TKAUPNGTime now = CurrentUtcTime();
+  TMemoryStream mine;
+  TMemoryStream theirs;
+  Save(mine, true, &now);
+  png->Save(theirs, true, &now);
+  return std::ranges::equal(mine.Memory(), theirs.Memory());
 }
 
 void TKAUPNG::LoadClipboard(uint32_t format, const std::vector<uint8_t>* data,

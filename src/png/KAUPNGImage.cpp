@@ -10,6 +10,7 @@
 #include "png/KAUPNGStream.h"
 #include "png/PNGChunkNames.h"
 #include "png/PNGMessages.h"
+#include "png/PNGPasses.h"
 #include "tessel/graphics/PackedPixels.h"
 #include "tessel/platform/Bitmap.h"
 
@@ -19,29 +20,6 @@ namespace {
 
 [[noreturn]] void ReadError() {
   throw EKAUPNG(pngmsg::kReadError);
-}
-
-struct Pass {
-  int32_t firstRow;
-  int32_t rowStep;
-  int32_t firstColumn;
-  int32_t columnStep;
-};
-
-constexpr Pass kWholeImage = {0, 1, 0, 1};
-constexpr std::array<Pass, 7> kAdam7 = {{
-    {0, 8, 0, 8},
-    {0, 8, 4, 8},
-    {4, 8, 0, 4},
-    {0, 4, 2, 4},
-    {2, 4, 0, 2},
-    {0, 2, 1, 2},
-    {1, 2, 0, 1},
-}};
-
-// Pixels (or rows) of a pass over a size; 0 when the pass misses the picture.
-int32_t PassCount(int32_t size, int32_t first, int32_t step) {
-  return size > first ? (size - first + step - 1) / step : 0;
 }
 
 // Rows are inflated in strips of about this many bytes: long zlib runs, data still in cache.
@@ -176,8 +154,7 @@ void TKAUPNGReadStream::DecodeRows(const RowFormat& format, bool whole) {
   const int32_t height = picture.Height();
   const size_t stride = picture.Stride();
 
-  const std::span<const Pass> passes =
-      Interlace ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kWholeImage, 1);
+  const std::span<const Pass> passes = PassesOf(Interlace != 0);
   // Rows of every pass, also of passes too narrow to hold a pixel.
   int64_t totalRows = 0;
   for (const Pass& pass : passes) totalRows += PassCount(height, pass.firstRow, pass.rowStep);

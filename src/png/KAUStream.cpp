@@ -176,38 +176,16 @@ bool TKAUCustomReadStream::DoProgress(int32_t) {
 }
 
 void TKAUCustomReadStream::ProgressBegin() {
-  phaseBase_ = 0;
-  reported_ = 0;
-  phaseSpan_ = 0;
-  remaining_ = 99;
+  progress_.Begin();
   Stopped = DoProgress(0);
 }
 
 void TKAUCustomReadStream::ProgressPhase(int32_t kind, int64_t total, int32_t share) {
-  phaseBase_ += phaseSpan_;
-  reported_ = phaseBase_;
-  remaining_ -= phaseSpan_;
-  if (kind == 0) {
-    phaseTotal_ = DataSize;
-    phaseStart_ = Position;
-  } else {
-    phaseTotal_ = total;
-  }
-  if (phaseTotal_ <= 0) phaseTotal_ = 1;
-  phaseKind_ = kind;
-  phaseSpan_ = share >= 1 && share <= 99 ? share * remaining_ / 100 : remaining_;
+  progress_.Phase(kind, kind == 0 ? DataSize : total, Position, share);
 }
 
 void TKAUCustomReadStream::ProgressStep(int64_t value) {
-  int64_t step;
-  if (phaseKind_ == 0) {
-    step = phaseSpan_ * (Position - phaseStart_) / phaseTotal_;
-  } else {
-    step = value < phaseTotal_ ? phaseSpan_ * value / phaseTotal_ : phaseSpan_;
-  }
-  if (phaseBase_ + step <= reported_) return;
-  reported_ = phaseBase_ + step;
-  Stopped = DoProgress(static_cast<int32_t>(reported_));
+  if (const auto percent = progress_.Step(value, Position)) Stopped = DoProgress(*percent);
 }
 
 void TKAUCustomReadStream::ProgressEnd() {

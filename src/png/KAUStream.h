@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "png/KAUProgress.h"
 #include "tessel/runtime/Stream.h"
 
 namespace tessel {
@@ -60,14 +61,7 @@ class TKAUCustomReadStream {
   void Refill(int64_t keep);
   bool WouldPassEnd(int64_t count);
 
-  // The progress block.
-  int64_t phaseBase_ = 0;
-  int64_t reported_ = 0;
-  int64_t phaseSpan_ = 0;
-  int64_t remaining_ = 0;
-  int64_t phaseTotal_ = 1;
-  int32_t phaseKind_ = 0;
-  int64_t phaseStart_ = 0;
+  TKAUProgress progress_;
 
   const uint8_t* window_ = nullptr;  // next unread byte
   int64_t windowCount_ = 0;          // unread bytes from window_ on

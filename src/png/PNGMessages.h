@@ -1,5 +1,6 @@
 #pragma once
-// The PNG reader's error texts. They stay word for word, odd spellings and capitals included
+// The PNG reader's and writer's error texts. They stay word for word, odd spellings and capitals
+// included
 // ("appear two IHDR", "not supprt Filter", both "Error Bitdepth" and "Error BitDepth"): hosts match
 // on them.
 
@@ -18,5 +19,11 @@ inline constexpr const char* kAlphaDepth = "Read Header(PNG): not Use AlphaChann
 inline constexpr const char* kDepth = "Read Header(PNG): Error BitDepth";
 inline constexpr const char* kImageSize = "Read Header(PNG): Error ImageSize";
 inline constexpr const char* kReadError = "Read Image (PNG): Read Error";
+
+// The writer's; the two spaces before "max" are part of the text.
+inline constexpr const char* kIdatSize = "Write PNG Param: Err IDAT Size(min:256  max:100000)";
+inline constexpr const char* kWriteError = "Write Image (PNG): Write Error";
+// PNG has no picture of width or height 0.
+inline constexpr const char* kEmptyImage = "Write Image (PNG): Empty Image";
 
 }  // namespace tessel::pngmsg

@@ -45,6 +45,8 @@ class TESSEL_API TKAUPNG : public TGraphic {
   void CopyTo(TPersistent* target) override;
   void CopyFrom(TPersistent* source) override;
   void Render(TCanvas& canvas, const platform::RECT& rect) override;
+  // Same pixels, mask and kept values: the stored data of both, written with one time stamp.
+  bool SameContent(TGraphic* other) override;
   bool IsEmpty() override;
   int32_t HeightOf() override;
   platform::HPALETTE PaletteOf() override;
@@ -57,7 +59,9 @@ class TESSEL_API TKAUPNG : public TGraphic {
   void WriteStoredData(TStream& stream) override;
   // Reads one PNG from the stream's position to its end.
   void LoadStream(TStream& stream) override;
-  // Writing PNG is not part of this library yet: raises EInvalidGraphicOperation.
+  // Writes the main bitmap as PNG, the alpha mask as its alpha when HasAlpha, with the kept values
+  // and the writing settings. EKAUPNG for an IdatSize outside 256..100000 (before anything is
+  // written), for an empty picture and when deflating fails; the stream's write error passes on.
   void SaveStream(TStream& stream) override;
   void LoadClipboard(uint32_t format, const std::vector<uint8_t>* data,
                      platform::HPALETTE palette) override;
@@ -92,6 +96,9 @@ class TESSEL_API TKAUPNG : public TGraphic {
 
  private:
   void Load(TStream& stream, bool stored);
+  // Stored data take the writer's defaults for everything but the kept values; a fixed time
+  // replaces the time stamp.
+  void Save(TStream& stream, bool stored, const TKAUPNGTime* fixedTime);
   // Makes the graphic's transparent flag follow the main bitmap's.
   void Synchronize();
 
