@@ -365,7 +365,11 @@ void TKAUPNGWriteStream::WriteAncillary(const Plan& plan) {
     bytes.insert(bytes.end(), value.begin(), value.end());
     WriteChunk(ktEXt, bytes);
   };
-  text("Comment", Comment);
+  // The reader ends every comment it gathers with CR LF; written back with it, a comment would
+  // grow by a line end each time a file is loaded and saved.
+  std::string_view comment = Comment;
+  if (comment.ends_with("\r\n")) comment.remove_suffix(2);
+  text("Comment", comment);
   text("Software", kSoftware);
 
   constexpr uint8_t kPrivate[8] = {'K', 'A', 'U', '3', 0, 0, 0, 0};
@@ -374,8 +378,9 @@ void TKAUPNGWriteStream::WriteAncillary(const Plan& plan) {
   if (GifInfo && ((*GifInfo)[0] != 0 || (*GifInfo)[1] != 0 || (*GifInfo)[2] != 0))
     WriteChunk(kgIFg, *GifInfo);
 
-  // A gamma the chunk cannot hold (not a number, or past its range) writes none.
-  const double gamma = Gamma * 100000;
+  // A gamma the chunk cannot hold (not a number, or past its range) writes none. Rounded, since
+  // the reader's n / 100000 times 100000 can fall just below n.
+  const double gamma = std::round(Gamma * 100000);
   if (gamma >= 1 && gamma <= kMaxPngInteger) {
     std::vector<uint8_t> bytes;
     Put32(bytes, static_cast<uint32_t>(gamma));

@@ -1,6 +1,7 @@
 #pragma once
 // The tool's commands: what each is called, how it is used and the function that runs it.
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -14,10 +15,13 @@ struct Command {
   std::string_view usage;    // the synopsis after "tessel "
   std::string_view help;     // what the command does and its options
   std::span<const OptionInfo> options;
-  size_t positionals;  // how many positional arguments it takes
+  std::span<const std::string_view> positionals;  // the names of the arguments it takes, in order
   // Runs with the library started; returns the exit status.
   int (*run)(const ParsedArguments& arguments);
 };
+
+// The one argument most commands take.
+inline constexpr std::array<std::string_view, 1> kFileArgument = {"FILE"};
 
 extern const Command kDrawCommand;
 extern const Command kDecodeCommand;

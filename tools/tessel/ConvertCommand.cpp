@@ -25,6 +25,8 @@ constexpr std::array<OptionInfo, 6> kOptions = {
     OptionInfo{"--no-dither", "", true},
 };
 
+constexpr std::array<std::string_view, 2> kArguments = {"IN", "OUT"};
+
 constexpr std::array<OutputKind, 3> kOutputKinds = {OutputKind::kPng, OutputKind::kGif,
                                                     OutputKind::kBmp};
 
@@ -127,7 +129,7 @@ const Command kConvertCommand{
     "  --no-dither      map every pixel to its nearest colour\n"
     "  -h, --help       show this help\n",
     kOptions,
-    2,
+    kArguments,
     &RunConvert,
 };
 

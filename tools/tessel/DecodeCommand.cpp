@@ -71,7 +71,7 @@ const Command kDecodeCommand{
     "                          GIF files whose first frame leaves pixels uncovered)\n"
     "  -h, --help              show this help\n",
     kOptions,
-    1,
+    kFileArgument,
     &RunDecode,
 };
 

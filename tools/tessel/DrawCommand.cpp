@@ -66,7 +66,7 @@ const Command kDrawCommand{
     "  -o, --output OUT       the file to write, .bmp or .png\n"
     "  -h, --help             show this help\n",
     kOptions,
-    1,
+    kFileArgument,
     &RunDraw,
 };
 

@@ -152,7 +152,7 @@ const Command kInfoCommand{
     "options:\n"
     "  -h, --help   show this help\n",
     {},
-    1,
+    kFileArgument,
     &RunInfo,
 };
 

@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
       PrintCommandHelp(std::cout, *command);
       return kSuccess;
     }
-    if (parsed.positionals.size() != command->positionals)
-      throw UsageError(parsed.positionals.size() < command->positionals
-                           ? "missing FILE"
-                           : "unexpected argument '" + parsed.positionals.back() + "'");
+    const size_t given = parsed.positionals.size();
+    if (given < command->positionals.size())
+      throw UsageError("missing " + std::string(command->positionals[given]));
+    if (given > command->positionals.size())
+      throw UsageError("unexpected argument '" + parsed.positionals.back() + "'");
     StartLibrary(global.screen);
     return command->run(parsed);
   } catch (const UsageError& error) {
