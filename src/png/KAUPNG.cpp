@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "graphics/AlphaMask.h"
 #include "png/KAUPNGStream.h"
 
 namespace tessel {
@@ -79,6 +80,14 @@ void TKAUPNG::CopyFrom(TPersistent* source) {
     return;
   }
   Synchronize();
+}
+
+bool TKAUPNG::QueryInterface(std::string_view interfaceName, void** object) {
+  if (interfaceName == kAlphaMaskInterface && HasAlpha && !alphaBitmap_->IsEmpty()) {
+    if (object) *object = alphaBitmap_.get();
+    return true;
+  }
+  return TGraphic::QueryInterface(interfaceName, object);
 }
 
 void TKAUPNG::Render(TCanvas& canvas, const platform::RECT& rect) {
