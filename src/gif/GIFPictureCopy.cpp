@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "gif/GIFException.h"
+#include "gif/GIFExtensions.h"
 #include "gif/GIFHeader.h"
 #include "gif/GIFModule.h"
 #include "gif/GIFSubImage.h"
+#include "graphics/AlphaMask.h"
+#include "graphics/ColorReduction.h"
 #include "graphics/PixelFormats.h"
 #include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
+#include "tessel/graphics/Icon.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/Format.h"
@@ -49,51 +52,138 @@ std::unique_ptr<TGIFSubImage> CopyFrame(TGIFPicture& image, TGIFSubImage& source
   return frame;
 }
 
-// A picture of at most 256 colours as colour indices (rows top first) and their table.
-struct ImportedPicture {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> indices;
-  std::vector<platform::RGBQUAD> table;
+// A picture as 32-bit pixels, and which of them are transparent (one byte a pixel, rows top
+// first; empty when none is).
+struct SourcePixels {
+  std::unique_ptr<platform::Bitmap> pixels;
+  std::vector<uint8_t> transparent;
+  platform::RGBQUAD transparentColor{255, 255, 255, 0};
 };
 
-// A picture that cannot be brought into a bitmap, or has more colours, is a conversion error.
-// Nothing of the GIF picture is touched, so a failed copy leaves it as it was.
-ImportedPicture ImportGraphic(TGraphic& graphic) {
-  TBitmap bitmap;
-  bitmap.CopyFrom(&graphic);
-  if (bitmap.IsEmpty()) CannotImport(graphic);
-  // A GIF frame measures at most 65535 pixels a side.
-  if (bitmap.WidthOf() > UINT16_MAX || bitmap.HeightOf() > UINT16_MAX) CannotImport(graphic);
-  const std::unique_ptr<platform::Bitmap> pixels =
-      ConvertSurface(*bitmap.HandleOf(), TPixelFormat::pf32bit);
+std::unique_ptr<platform::Bitmap> As32Bits(const platform::Bitmap& surface) {
+  std::unique_ptr<platform::Bitmap> pixels = ConvertSurface(surface, TPixelFormat::pf32bit);
   if (!pixels) OutOfResources();
-
-  ImportedPicture picture{pixels->width, pixels->height, {}, {}};
-  picture.indices.resize(static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height));
-  std::map<uint32_t, uint8_t> indices;
-  uint8_t* out = picture.indices.data();
-  for (int32_t y = 0; y < pixels->height; ++y) {
-    const uint8_t* row = pixels->Row(y);
-    for (int32_t x = 0; x < pixels->width; ++x, ++out) {
-      const uint32_t color = row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16;
-      auto [it, added] = indices.try_emplace(color, static_cast<uint8_t>(picture.table.size()));
-      if (added) {
-        if (picture.table.size() == 256) CannotImport(graphic);
-        picture.table.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2], 0});
-      }
-      *out = it->second;
-    }
-  }
-  return picture;
+  return pixels;
 }
 
-// A new frame of `image` holding an imported picture, with its colours as the local table.
-std::unique_ptr<TGIFSubImage> FrameOf(TGIFPicture& image, const ImportedPicture& picture) {
+// A GIF frame measures at most 65535 pixels a side.
+void CheckFrameSize(const TGraphic& graphic, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || width > UINT16_MAX || height > UINT16_MAX) CannotImport(graphic);
+}
+
+// An icon's pixels with its own transparency: the alpha of a 32-bit icon that has alpha, its AND
+// mask otherwise.
+SourcePixels IconPixels(TIcon& icon) {
+  const platform::HICON handle = icon.IsEmpty() ? nullptr : icon.HandleOf();
+  if (!handle || !handle->color) CannotImport(icon);
+  const platform::Bitmap& color = *handle->color;
+  CheckFrameSize(icon, color.width, color.height);
+  SourcePixels source{As32Bits(color), {}, {}};
+  const auto width = static_cast<size_t>(color.width);
+  source.transparent.assign(width * static_cast<size_t>(color.height), 0);
+  if (handle->hasAlpha && color.bitsPerPixel == 32) {
+    for (int32_t y = 0; y < color.height; ++y) {
+      const uint8_t* row = color.Row(y);
+      uint8_t* out = &source.transparent[static_cast<size_t>(y) * width];
+      for (size_t x = 0; x < width; ++x) out[x] = row[4 * x + 3] < 128;
+    }
+  } else if (handle->mask && handle->mask->bitsPerPixel == 1) {
+    const platform::Bitmap& mask = *handle->mask;
+    const int32_t rows = std::min(color.height, mask.height);
+    const auto columns = static_cast<size_t>(std::min(color.width, mask.width));
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* row = mask.Row(y);
+      uint8_t* out = &source.transparent[static_cast<size_t>(y) * width];
+      for (size_t x = 0; x < columns; ++x) out[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+  }
+  return source;
+}
+
+// Pixels where an alpha mask (255 minus alpha) says less than half opaque.
+std::vector<uint8_t> TransparentByAlpha(TBitmap& mask, int32_t width, int32_t height) {
+  if (mask.IsEmpty() || mask.WidthOf() != width || mask.HeightOf() != height) return {};
+  const std::unique_ptr<platform::Bitmap> values = As32Bits(*mask.HandleOf());
+  const auto columns = static_cast<size_t>(width);
+  std::vector<uint8_t> transparent(columns * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = values->Row(y);
+    uint8_t* out = &transparent[static_cast<size_t>(y) * columns];
+    for (size_t x = 0; x < columns; ++x) out[x] = row[4 * x + 2] > 127;
+  }
+  return transparent;
+}
+
+// Pixels of a bitmap's transparent colour.
+std::vector<uint8_t> TransparentByColor(const platform::Bitmap& pixels, platform::RGBQUAD key) {
+  const auto columns = static_cast<size_t>(pixels.width);
+  std::vector<uint8_t> transparent(columns * static_cast<size_t>(pixels.height));
+  for (int32_t y = 0; y < pixels.height; ++y) {
+    const uint8_t* row = pixels.Row(y);
+    uint8_t* out = &transparent[static_cast<size_t>(y) * columns];
+    for (size_t x = 0; x < columns; ++x) {
+      const uint8_t* p = row + 4 * x;
+      out[x] = p[0] == key.rgbBlue && p[1] == key.rgbGreen && p[2] == key.rgbRed;
+    }
+  }
+  return transparent;
+}
+
+// Any other graphic through a bitmap: one it copies itself into, or else one it is drawn into
+// over white (a metafile, say). The transparency comes from the graphic's alpha mask when it has
+// one, else from the bitmap's transparent colour.
+SourcePixels GraphicPixels(TGraphic& graphic) {
+  TBitmap bitmap;
+  try {
+    bitmap.CopyFrom(&graphic);
+  } catch (const EConvertError&) {
+    if (graphic.IsEmpty()) CannotImport(graphic);
+    const int32_t width = graphic.WidthOf();
+    const int32_t height = graphic.HeightOf();
+    CheckFrameSize(graphic, width, height);
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(width, height);
+    bitmap.Canvas().StretchDraw({0, 0, width, height}, &graphic);
+  }
+  if (bitmap.IsEmpty()) CannotImport(graphic);
+  CheckFrameSize(graphic, bitmap.WidthOf(), bitmap.HeightOf());
+
+  SourcePixels source{As32Bits(*bitmap.HandleOf()), {}, {}};
+  void* alpha = nullptr;
+  if (graphic.QueryInterface(kAlphaMaskInterface, &alpha) && alpha) {
+    source.transparent =
+        TransparentByAlpha(*static_cast<TBitmap*>(alpha), bitmap.WidthOf(), bitmap.HeightOf());
+  } else if (bitmap.IsTransparent()) {
+    const platform::COLORREF key = bitmap.TransparentColor();
+    source.transparentColor = {platform::GetBValue(key), platform::GetGValue(key),
+                               platform::GetRValue(key), 0};
+    source.transparent = TransparentByColor(*source.pixels, source.transparentColor);
+  }
+  return source;
+}
+
+// A picture that cannot be brought into a bitmap is a conversion error. Nothing of the GIF
+// picture is touched, so a failed copy leaves it as it was.
+TIndexedImage ImportGraphic(TGraphic& graphic, TDitherMode dither) {
+  auto* icon = dynamic_cast<TIcon*>(&graphic);
+  const SourcePixels source = icon ? IconPixels(*icon) : GraphicPixels(graphic);
+  return ReduceColors(*source.pixels, source.transparent, source.transparentColor,
+                      dither == dmFloydSteinberg);
+}
+
+// A new frame of `image` holding an imported picture, with its colours as the local table and,
+// when it has transparent pixels, a graphic control extension naming their index.
+std::unique_ptr<TGIFSubImage> FrameOf(TGIFPicture& image, const TIndexedImage& picture) {
   auto frame = std::make_unique<TGIFSubImage>(&image);
   frame->SetFrameBounds(0, 0, picture.width, picture.height);
   std::memcpy(frame->Pixels(), picture.indices.data(), picture.indices.size());
-  frame->LocalColors().TakeColorTable(picture.table);
+  frame->LocalColors().TakeColorTable(picture.colors);
+  if (picture.transparentIndex >= 0) {
+    auto control = std::make_unique<TGIFGraphicControlExtension>(*frame);
+    control->SetTransparencyOn(true);
+    control->SetTransparentIndex(static_cast<uint8_t>(picture.transparentIndex));
+    frame->FrameExtensions().Add(std::move(control));
+  }
   return frame;
 }
 
@@ -110,7 +200,7 @@ int32_t TGIFPicture::Add(std::unique_ptr<TGIFSubImage> frame) {
 int32_t TGIFPicture::Add(TPersistent* object) {
   auto* graphic = dynamic_cast<TGraphic*>(object);
   if (!graphic) RaiseGIFError(gifmsg::kUnsupportedObject);
-  const ImportedPicture picture = ImportGraphic(*graphic);
+  const TIndexedImage picture = ImportGraphic(*graphic, DitherMode);
   return Add(FrameOf(*this, picture));
 }
 
@@ -128,9 +218,9 @@ void TGIFPicture::CopyFrom(TPersistent* source) {
       return;
     }
     // Whether the graphic can be taken over is settled before anything is cleared.
-    ImportedPicture picture;
+    TIndexedImage picture;
     try {
-      picture = ImportGraphic(*graphic);
+      picture = ImportGraphic(*graphic, DitherMode);
     } catch (const EConvertError&) {
       TGraphic::CopyFrom(source);
       return;
@@ -160,6 +250,7 @@ void TGIFPicture::CopyFrom(TPersistent* source) {
     BackgroundOverride = other->BackgroundOverride;
     PaintOptions = other->PaintOptions;
     StillFrame = other->StillFrame;
+    DitherMode = other->DitherMode;
     OnAnimationStart = other->OnAnimationStart;
     OnFrameShow = other->OnFrameShow;
     OnFrameShown = other->OnFrameShown;

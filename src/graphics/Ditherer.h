@@ -1,6 +1,6 @@
 #pragma once
-// Serpentine Floyd-Steinberg error diffusion onto the colour cube, for pictures shown on palette
-// displays.
+// Serpentine Floyd-Steinberg error diffusion onto a palette: the colour cube for pictures shown on
+// palette displays, or a picture's own reduced colours when it becomes a GIF frame.
 
 #include <array>
 #include <cstdint>
@@ -27,12 +27,18 @@ class TDitherEngine {
   int32_t LineWidth;
 };
 
-// Serpentine Floyd-Steinberg error diffusion onto the cube, in integer sixteenths: 7 to the next
-// pixel of the row, 3, 5 and 1 to the pixels below (behind, under, ahead). Each channel keeps
-// one row of pending errors plus three running terms.
+// Serpentine Floyd-Steinberg error diffusion in integer sixteenths: 7 to the next pixel of the
+// row, 3, 5 and 1 to the pixels below (behind, under, ahead). Each channel keeps one row of
+// pending errors plus three running terms. `Lookup` answers NearestEntry(red, green, blue,
+// chosen); a lookup with a cache of its own is given as a reference type.
+template <typename Lookup = TNetscapeColorLookup>
 class TFloydSteinbergDitherer : public TDitherEngine {
  public:
-  explicit TFloydSteinbergDitherer(int32_t lineWidth);
+  explicit TFloydSteinbergDitherer(int32_t lineWidth, Lookup lookup = {})
+      : TDitherEngine(lineWidth), lookup_(lookup) {
+    for (Channel& channel : channels_)
+      channel.errorRow.assign(static_cast<size_t>(lineWidth) + 2, 0);
+  }
 
   // The cube index for a colour, diffusing its error; moves to the next column.
   uint8_t DitherPixel(int red, int green, int blue) {
@@ -47,8 +53,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
       values[c] = v;
     }
     std::array<int, 3> chosen;
-    const uint8_t index =
-        TNetscapeColorLookup::NearestEntry(values[0], values[1], values[2], chosen);
+    const uint8_t index = lookup_.NearestEntry(values[0], values[1], values[2], chosen);
     for (size_t c = 0; c < 3; ++c) Diffuse(channels_[c], values[c] - chosen[c]);
     AdvanceColumn();
     position_ += StepDirection;
@@ -60,7 +65,16 @@ class TFloydSteinbergDitherer : public TDitherEngine {
     AdvanceColumn();
     position_ += StepDirection;
   }
-  void AdvanceRow();
+  void AdvanceRow() {
+    for (Channel& channel : channels_) {
+      channel.errorRow[static_cast<size_t>(position_)] = channel.belowPrevError;
+      channel.carryError = 0;
+      channel.belowError = 0;
+      channel.belowPrevError = 0;
+    }
+    TDitherEngine::AdvanceRow();
+    position_ = StepDirection > 0 ? 0 : LineWidth + 1;
+  }
 
  private:
   struct Channel {
@@ -78,6 +92,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
     channel.carryError = 7 * err;
   }
 
+  Lookup lookup_;
   std::array<Channel, 3> channels_;
   int32_t position_ = 0;  // entry of the pixel behind the current one, in this row's direction
 };

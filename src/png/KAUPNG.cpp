@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "graphics/AlphaMask.h"
 #include "png/KAUPNGStream.h"
 #include "png/KAUPNGWriteStream.h"
 #include "tessel/runtime/MemoryStream.h"
@@ -92,6 +93,14 @@ void TKAUPNG::CopyFrom(TPersistent* source) {
     return;
   }
   Synchronize();
+}
+
+bool TKAUPNG::QueryInterface(std::string_view interfaceName, void** object) {
+  if (interfaceName == kAlphaMaskInterface && HasAlpha && !alphaBitmap_->IsEmpty()) {
+    if (object) *object = alphaBitmap_.get();
+    return true;
+  }
+  return TGraphic::QueryInterface(interfaceName, object);
 }
 
 void TKAUPNG::Render(TCanvas& canvas, const platform::RECT& rect) {

@@ -83,7 +83,7 @@ TEST(PictureCopyTest, AnotherGifPictureIsCopiedFrameByFrameWithItsExtensionsAndO
   EXPECT_EQ(SnapshotColors(copy), SnapshotColors(from));
 }
 
-TEST(PictureCopyTest, BitmapsOfAtMost256ColoursBecomeOneFrame) {
+TEST(PictureCopyTest, BitmapsBecomeOneFrame) {
   const IndexedPicture indexed = RandomIndexed(7, 5, 40, 6);
   const Picture picture = indexed.Colors();
   TBitmap bitmap;
@@ -102,16 +102,19 @@ TEST(PictureCopyTest, BitmapsOfAtMost256ColoursBecomeOneFrame) {
   many.SetSize(20, 20);
   for (int32_t i = 0; i < 400; ++i)
     many.Canvas().SetPixel(i % 20, i / 20, platform::RGB(static_cast<uint8_t>(i), 0, i / 256));
+  // More colours than a frame holds are reduced to 256.
+  TGIFPicture reduced;
+  EXPECT_EQ(reduced.Add(&many), 0);
+  EXPECT_EQ(reduced.FrameList().FrameAt(0).LocalColors().EntryCount(), 256);
+  TBitmap wide;
+  wide.SetPixelFormat(TPixelFormat::pf1bit);
+  wide.SetSize(70000, 1);
   try {
-    gif.CopyFrom(&many);
+    gif.CopyFrom(&wide);
     ADD_FAILURE() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "TBitmap を TGIFPicture に代入することはできません");
   }
-  TBitmap wide;
-  wide.SetPixelFormat(TPixelFormat::pf1bit);
-  wide.SetSize(70000, 1);
-  EXPECT_THROW(gif.CopyFrom(&wide), EConvertError);
   TIcon icon;
   EXPECT_THROW(gif.CopyFrom(&icon), EConvertError);
   // A copy that fails leaves the picture as it was.

@@ -144,6 +144,15 @@ std::vector<GiflibFrame> DecodeWithGiflib(std::span<const uint8_t> gifData) {
       GiflibFrame frame{desc.Left, desc.Top, desc.Width, desc.Height, desc.Interlace, {}};
       frame.indices.assign(image.RasterBits,
                            image.RasterBits + static_cast<size_t>(desc.Width) * desc.Height);
+      if (const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap) {
+        for (int c = 0; c < map->ColorCount; ++c) {
+          const GifColorType& color = map->Colors[c];
+          frame.colors.push_back({color.Red, color.Green, color.Blue, 255});
+        }
+      }
+      GraphicsControlBlock control;
+      if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK)
+        frame.transparentIndex = control.TransparentColor;
       frames.push_back(std::move(frame));
     }
   }

@@ -49,6 +49,8 @@ struct GiflibFrame {
   int height = 0;
   bool interlaced = false;
   std::vector<uint8_t> indices;
+  std::vector<Rgba> colors;   // the frame's colour table, else the global one
+  int transparentIndex = -1;  // from the frame's graphic control block
 };
 // Frames of a file as giflib reads it; empty when giflib refuses the file.
 std::vector<GiflibFrame> DecodeWithGiflib(std::span<const uint8_t> gif);

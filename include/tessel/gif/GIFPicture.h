@@ -80,6 +80,12 @@ inline constexpr TGIFPaintOptions dpDitherOnPalette = 0x0400;
 inline constexpr TGIFPaintOptions kDefaultPaintOptions =
     dpThreaded | dpTransparent | dpAnimate | dpRepeat | dpDither | dpDitherOnPalette;
 
+// How a picture of more than 256 colours becomes a frame when Add or CopyFrom take it in: each
+// pixel gets the nearest of the colours chosen for it, or those colours with Floyd-Steinberg error
+// diffusion, which trades a fine grain for smooth gradients. Pictures of at most 256 colours keep
+// their own colours either way.
+enum TDitherMode : uint8_t { dmNearest = 0, dmFloydSteinberg = 1 };
+
 class TESSEL_API TGIFPicture : public TGraphic {
   TESSEL_GRAPHIC_CLASS(TGIFPicture)
 
@@ -146,8 +152,9 @@ class TESSEL_API TGIFPicture : public TGraphic {
   // Draws `bitmap` stretched into `rect`, or with dpTile in cells of the logical screen's size.
   void TileInto(TCanvas& canvas, const platform::RECT& rect, TBitmap* bitmap);
   void StopActivePainter();
-  // Appends a frame made for this picture, or a new frame holding a graphic of at most 256
-  // colours; returns its index.
+  // Appends a frame made for this picture, or a new frame holding any graphic (brought to at
+  // most 256 colours by DitherMode; its transparent pixels share one transparent index); returns
+  // its index.
   int32_t Add(std::unique_ptr<TGIFSubImage> frame);
   int32_t Add(TPersistent* object);
   // Frames are dithered to the colour cube: with dpDither, and with dpDitherOnPalette only on
@@ -159,6 +166,8 @@ class TESSEL_API TGIFPicture : public TGraphic {
   int32_t PainterPriority = 3;  // thread priority: normal
   int32_t StillFrame = -1;      // out of range: frame 0
   platform::COLORREF BackgroundOverride = clNone;
+  // Not dithered by default: flat-coloured pictures stay clean and files stay small.
+  TDitherMode DitherMode = dmNearest;
   std::unique_ptr<TBitmap> Snapshot;
   std::unique_ptr<platform::Palette> ScreenPalette;
   std::recursive_mutex PainterLock;

@@ -70,6 +70,8 @@ class TESSEL_API TKAUPNG : public TGraphic {
 
   TBitmap& MainBitmap() { return *mainBitmap_; }
   TBitmap& AlphaBitmap() { return *alphaBitmap_; }
+  // Answers the alpha mask interface with AlphaBitmap while the picture has alpha.
+  bool QueryInterface(std::string_view interfaceName, void** object) override;
 
   // Settings for writing.
   int32_t IdatSize = 32768;

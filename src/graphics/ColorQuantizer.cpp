@@ -1,0 +1,225 @@
+#include "graphics/ColorQuantizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "graphics/PaletteLookup.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr size_t kCellCount = size_t{1} << 18;
+constexpr size_t kExactColors = size_t{1} << 16;
+constexpr int kRefinementPasses = 5;
+
+// A populated cell: its pixels' mean colour (red, green, blue) and their number.
+struct Point {
+  std::array<double, 3> color;
+  double weight;
+};
+
+// Weighted sums of a run of points, enough for their mean and squared error.
+struct Moments {
+  double weight = 0;
+  std::array<double, 3> sum{};
+  std::array<double, 3> squares{};
+
+  void Add(const Point& p) {
+    weight += p.weight;
+    for (size_t c = 0; c < 3; ++c) {
+      sum[c] += p.weight * p.color[c];
+      squares[c] += p.weight * p.color[c] * p.color[c];
+    }
+  }
+  Moments Minus(const Moments& other) const {
+    Moments m{weight - other.weight, {}, {}};
+    for (size_t c = 0; c < 3; ++c) {
+      m.sum[c] = sum[c] - other.sum[c];
+      m.squares[c] = squares[c] - other.squares[c];
+    }
+    return m;
+  }
+  double Variance(size_t c) const {
+    return weight > 0 ? std::max(0.0, squares[c] - sum[c] * sum[c] / weight) : 0;
+  }
+  double Error() const { return Variance(0) + Variance(1) + Variance(2); }
+};
+
+struct Box {
+  size_t begin;
+  size_t end;
+  double error;
+};
+
+Moments MomentsOf(std::span<const Point> points) {
+  Moments m;
+  for (const Point& p : points) m.Add(p);
+  return m;
+}
+
+Box MakeBox(std::span<const Point> all, size_t begin, size_t end) {
+  return {begin, end, end - begin < 2 ? 0 : MomentsOf(all.subspan(begin, end - begin)).Error()};
+}
+
+// Cuts a box of at least two points across its widest channel where the two halves' squared
+// errors add up to the least.
+std::array<Box, 2> SplitBox(std::vector<Point>& points, const Box& box) {
+  const std::span<Point> run(points.data() + box.begin, box.end - box.begin);
+  const Moments all = MomentsOf(run);
+  size_t axis = 0;
+  for (size_t c = 1; c < 3; ++c)
+    if (all.Variance(c) > all.Variance(axis)) axis = c;
+  std::ranges::sort(run, {}, [axis](const Point& p) { return p.color[axis]; });
+
+  Moments left;
+  size_t cut = 1;
+  double best = INFINITY;
+  for (size_t i = 0; i + 1 < run.size(); ++i) {
+    left.Add(run[i]);
+    const double error = left.Error() + all.Minus(left).Error();
+    if (error < best) {
+      best = error;
+      cut = i + 1;
+    }
+  }
+  return {MakeBox(points, box.begin, box.begin + cut), MakeBox(points, box.begin + cut, box.end)};
+}
+
+std::vector<platform::RGBQUAD> Rounded(std::span<const std::array<double, 3>> colors) {
+  std::vector<platform::RGBQUAD> quads;
+  quads.reserve(colors.size());
+  for (const auto& c : colors) {
+    const auto channel = [](double v) {
+      return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+    };
+    quads.push_back({channel(c[2]), channel(c[1]), channel(c[0]), 0});
+  }
+  return quads;
+}
+
+// Moves each colour to the mean of the points nearest to it, until no point changes colour.
+void Refine(std::span<const Point> points, std::vector<std::array<double, 3>>& colors) {
+  std::vector<uint8_t> nearest(points.size(), 0);
+  for (int pass = 0; pass < kRefinementPasses; ++pass) {
+    const TPaletteLookup lookup(Rounded(colors));
+    std::vector<Moments> clusters(colors.size());
+    bool changed = pass == 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto& c = points[i].color;
+      const uint8_t index =
+          lookup.Search(static_cast<int>(std::lround(c[0])), static_cast<int>(std::lround(c[1])),
+                        static_cast<int>(std::lround(c[2])));
+      changed |= index != nearest[i];
+      nearest[i] = index;
+      clusters[index].Add(points[i]);
+    }
+    if (!changed) return;
+    for (size_t k = 0; k < colors.size(); ++k) {
+      const Moments& m = clusters[k];
+      if (m.weight > 0) colors[k] = {m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight};
+    }
+  }
+}
+
+}  // namespace
+
+TColorQuantizer::TColorQuantizer() : exact_(2 * kExactColors) {}
+
+void TColorQuantizer::AddRow(std::span<const uint8_t> pixels, std::span<const uint8_t> skip) {
+  const size_t width = pixels.size() / 4;
+  for (size_t x = 0; x < width; ++x) {
+    if (!skip.empty() && skip[x]) continue;
+    const uint8_t* p = &pixels[4 * x];
+    const uint32_t color = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+    if (cells_.empty()) {
+      AddExact(color);
+    } else {
+      AddToCell(color, 1);
+    }
+  }
+}
+
+void TColorQuantizer::AddExact(uint32_t color) {
+  const uint32_t key = color | kUsed;
+  const size_t mask = exact_.size() - 1;
+  for (size_t slot = (color * 2654435761u) >> 15 & mask;; slot = (slot + 1) & mask) {
+    Slot& s = exact_[slot];
+    if (s.key == key) {
+      ++s.count;
+      return;
+    }
+    if (s.key != 0) continue;
+    if (exactColors_ == kExactColors) {
+      SpillToCells();
+      AddToCell(color, 1);
+      return;
+    }
+    s = {key, 1};
+    ++exactColors_;
+    return;
+  }
+}
+
+void TColorQuantizer::AddToCell(uint32_t color, uint32_t count) {
+  const uint32_t r = color >> 16 & 0xFF;
+  const uint32_t g = color >> 8 & 0xFF;
+  const uint32_t b = color & 0xFF;
+  Cell& cell = cells_[(r >> 2) << 12 | (g >> 2) << 6 | (b >> 2)];
+  cell.count += count;
+  cell.low[0] += (r & 3) * count;
+  cell.low[1] += (g & 3) * count;
+  cell.low[2] += (b & 3) * count;
+}
+
+void TColorQuantizer::SpillToCells() {
+  cells_.resize(kCellCount);
+  for (const Slot& s : exact_)
+    if (s.key != 0) AddToCell(s.key & 0xFFFFFF, s.count);
+  exact_ = {};
+  exactColors_ = 0;
+}
+
+std::vector<platform::RGBQUAD> TColorQuantizer::MakePalette(int32_t maxColors) const {
+  std::vector<Point> points;
+  if (cells_.empty()) {
+    points.reserve(exactColors_);
+    for (const Slot& s : exact_) {
+      if (s.key == 0) continue;
+      points.push_back({{static_cast<double>(s.key >> 16 & 0xFF),
+                         static_cast<double>(s.key >> 8 & 0xFF), static_cast<double>(s.key & 0xFF)},
+                        static_cast<double>(s.count)});
+    }
+  }
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const Cell& cell = cells_[i];
+    if (cell.count == 0) continue;
+    const double n = cell.count;
+    const std::array<size_t, 3> base{(i >> 12) << 2, ((i >> 6) & 63) << 2, (i & 63) << 2};
+    Point p{{}, n};
+    for (size_t c = 0; c < 3; ++c) p.color[c] = static_cast<double>(base[c]) + cell.low[c] / n;
+    points.push_back(p);
+  }
+
+  std::vector<Box> boxes;
+  if (!points.empty()) boxes.push_back(MakeBox(points, 0, points.size()));
+  while (boxes.size() < static_cast<size_t>(maxColors)) {
+    const auto widest = std::ranges::max_element(boxes, {}, &Box::error);
+    if (widest->error <= 0) break;
+    const std::array<Box, 2> halves = SplitBox(points, *widest);
+    *widest = halves[0];
+    boxes.push_back(halves[1]);
+  }
+
+  std::vector<std::array<double, 3>> colors;
+  colors.reserve(boxes.size());
+  for (const Box& box : boxes) {
+    const Moments m = MomentsOf(std::span(points).subspan(box.begin, box.end - box.begin));
+    colors.push_back({m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight});
+  }
+  if (points.size() > colors.size()) Refine(points, colors);
+  return Rounded(colors);
+}
+
+}  // namespace tessel
