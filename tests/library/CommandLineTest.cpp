@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1029,6 +1031,81 @@ TEST_F(CommandLineTest, InfoDescribesWhatAPngHolds) {
     for (const std::string& line : lines)
       EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
   }
+}
+
+// Mean absolute difference per channel over the colour channels of opaque pixels.
+double MeanError(const test::Picture& got, const test::Picture& expected) {
+  double sum = 0;
+  for (size_t i = 0; i < got.pixels.size(); ++i) {
+    const test::Rgba& g = got.pixels[i];
+    const test::Rgba& e = expected.pixels[i];
+    sum += std::abs(g.r - e.r) + std::abs(g.g - e.g) + std::abs(g.b - e.b);
+  }
+  return sum / (3.0 * static_cast<double>(got.pixels.size()));
+}
+
+TEST_F(CommandLineTest, ConvertWritesGifs) {
+  // A picture of far more than 256 colours: giflib reads one frame, stb_image its colours.
+  const test::Picture photo = GradientPicture(96, 64);
+  const std::string bmp = Write("photo.bmp", test::Serialize(test::ColorBmp(photo, 24)));
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--no-dither"}, {"--dither"}}) {
+    const std::string name = options.empty() ? "default" : options[0];
+    SCOPED_TRACE(name);
+    const std::string out = PathOf(name + ".GIF");
+    std::vector<std::string> args = {"convert", bmp, out};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolRun run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    files[name] = ReadBytes(out);
+    const std::vector<test::GiflibFrame> frames = test::DecodeWithGiflib(files[name]);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].width, 96);
+    EXPECT_EQ(frames[0].height, 64);
+    const auto pixels = LoadWithStb(out);
+    ASSERT_TRUE(pixels);
+    const test::Picture written = PictureOf(*pixels);
+    std::set<uint32_t> colors;
+    for (const test::Rgba& c : written.pixels) colors.insert(c.r | c.g << 8 | c.b << 16);
+    EXPECT_LE(colors.size(), 256u);
+    const double error = MeanError(written, photo);
+    RecordProperty("mean_error_" + name.substr(name.find_first_not_of('-')), std::to_string(error));
+    EXPECT_LT(error, name == "--dither" ? 10.0 : 8.0);
+  }
+  EXPECT_EQ(files["default"], files["--no-dither"]);
+  EXPECT_NE(files["--dither"], files["--no-dither"]);
+
+  // Few colours stay exact; a PNG's alpha becomes the transparent colour.
+  test::Picture rgba = test::RandomPicture(8, 6, 51);
+  for (size_t i = 0; i < rgba.pixels.size(); ++i) rgba.pixels[i].a = i % 3 == 0 ? 0 : 255;
+  const test::IndexedPicture indexed = test::RandomIndexed(8, 6, 200, 52);
+  const std::vector<std::pair<std::string, test::Picture>> exact = {
+      {Write("rgba.png", test::EncodeWithLibPng(rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, false)), rgba},
+      {Write("indexed.bmp", test::Serialize(test::IndexedBmp(indexed, 8))), indexed.Colors()},
+  };
+  for (const auto& [input, expected] : exact) {
+    SCOPED_TRACE(input);
+    const std::string out = PathOf("exact.gif");
+    const ToolRun run = Run({"convert", input, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(test::DecodeWithGiflib(ReadBytes(out)).size(), 1u);
+    const auto pixels = LoadWithStb(out);
+    ASSERT_TRUE(pixels);
+    ExpectSamePixels(PictureOf(*pixels), expected);
+  }
+
+  // A GIF keeps its frames.
+  const GifSample sample;
+  const std::string out = PathOf("frames.gif");
+  const ToolRun run = Run({"convert", Write("sample.gif", test::MakeGif(sample.file)), out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<test::GiflibFrame> frames = test::DecodeWithGiflib(ReadBytes(out));
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].left, 1);
+  EXPECT_EQ(frames[0].top, 1);
+  EXPECT_EQ(frames[0].indices, sample.first.indices);
+  EXPECT_EQ(frames[1].indices, std::vector<uint8_t>(20, 1));
 }
 
 }  // namespace

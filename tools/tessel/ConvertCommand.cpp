@@ -1,6 +1,5 @@
 // tessel convert: any picture the library loads, saved as PNG, GIF or BMP.
 
-#include <algorithm>
 #include <array>
 #include <iostream>
 
@@ -59,15 +58,17 @@ void SavePng(TGraphic& graphic, const PngOptions& options, const std::string& ou
   SavePngFile(*decoded.bitmap, decoded.transparency.get(), options, output);
 }
 
-// A GIF is saved with all its frames; any other picture becomes one frame of at most 256 colours.
-void SaveGif(TGraphic& graphic, const std::string& output) {
+// A GIF is saved with all its frames. Any other picture becomes one frame of at most 256 colours,
+// its transparent pixels (an icon's mask, a PNG's alpha or transparent colour) one transparent
+// index.
+void SaveGif(TGraphic& graphic, TDitherMode dither, const std::string& output) {
   if (auto* gif = dynamic_cast<TGIFPicture*>(&graphic)) {
     SaveGraphicFile(*gif, output);
     return;
   }
-  DecodedPicture decoded = DecodePicture(graphic);
   TGIFPicture gif;
-  gif.CopyFrom(decoded.bitmap.get());
+  gif.DitherMode = dither;
+  gif.CopyFrom(&graphic);
   SaveGraphicFile(gif, output);
 }
 
@@ -90,7 +91,7 @@ int RunConvert(const ParsedArguments& arguments) {
       SavePng(*graphic, pngOptions, output);
       break;
     case OutputKind::kGif:
-      SaveGif(*graphic, output);
+      SaveGif(*graphic, arguments.Has("--dither") ? dmFloydSteinberg : dmNearest, output);
       break;
     case OutputKind::kBmp: {
       DecodedPicture decoded = DecodePicture(*graphic);
@@ -114,7 +115,8 @@ const Command kConvertCommand{
     "and transparent colour, gamma, significant bits, chromaticity, physical size, time stamp\n"
     "and GIF extension values. Other pictures are written with their transparency as alpha:\n"
     "icons, PNG files with alpha or a transparent colour, GIF first frames. A GIF saved as GIF\n"
-    "keeps all its frames; any other picture becomes one GIF frame of at most 256 colours. A\n"
+    "keeps all its frames; any other picture becomes one GIF frame of at most 256 colours,\n"
+    "its transparent pixels one transparent colour (less than half opaque is transparent). A\n"
     "BMP output holds the pixels in the picture's own pixel format (icons as 32 bits with\n"
     "alpha). An empty picture writes nothing and prints \"empty picture\".\n"
     "\n"
@@ -125,8 +127,10 @@ const Command kConvertCommand{
     "  --interlace      write Adam7 interlaced rows (default: not interlaced)\n"
     "  --grey           write grey levels (a grey PNG stays grey without it)\n"
     "options for a .gif output:\n"
-    "  --dither         spread the error of the colour reduction over neighbouring pixels\n"
-    "  --no-dither      map every pixel to its nearest colour\n"
+    "  --dither         spread the error of reducing a picture of more than 256 colours\n"
+    "                   over neighbouring pixels (Floyd-Steinberg): smooth gradients\n"
+    "  --no-dither      give every pixel the nearest of the chosen colours (the default):\n"
+    "                   clean flat areas, smaller files\n"
     "  -h, --help       show this help\n",
     kOptions,
     kArguments,
