@@ -916,6 +916,24 @@ TEST_F(CommandLineTest, ConvertKeepsWhatAPngToldBesidesItsPixels) {
   EXPECT_EQ(got->paletteAlpha, (std::vector<uint8_t>{255, 0}));
   EXPECT_EQ(got->time, std::nullopt);
   ExpectSamePixels(pixels->picture, expected->picture);
+
+  // Partial alpha in the palette needs an alpha channel in the written file; the background
+  // entry becomes its colour.
+  const std::vector<uint8_t> translucent =
+      test::SimplePng(test::Ihdr(4, 2, 8, 3), {{0, 1, 2, 1}, {2, 2, 0, 1}},
+                      {palette, {"bKGD", {2}}, {"tRNS", {255, 128, 0}}});
+  const std::string translucentOut = PathOf("translucent.png");
+  const ToolRun translucentRun =
+      Run({"convert", Write("translucent-in.png", translucent), translucentOut});
+  ASSERT_EQ(translucentRun.status, 0) << translucentRun.err;
+  const std::vector<uint8_t> alphaWritten = ReadBytes(translucentOut);
+  const auto alphaExtras = ReadExtras(alphaWritten);
+  const auto alphaPixels = test::DecodeWithLibPng(alphaWritten);
+  const auto alphaExpected = test::DecodeWithLibPng(translucent);
+  ASSERT_TRUE(alphaExtras && alphaPixels && alphaExpected);
+  EXPECT_EQ(alphaPixels->colorType, PNG_COLOR_TYPE_RGB_ALPHA);
+  EXPECT_EQ(alphaExtras->background, (std::array<int, 5>{0, 70, 80, 90, 0}));
+  ExpectSamePixels(alphaPixels->picture, alphaExpected->picture);
 }
 
 // Every option of a PNG output reaches the file: libpng reads the colour type, interlacing, the
