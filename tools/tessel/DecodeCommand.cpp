@@ -68,7 +68,7 @@ const Command kDecodeCommand{
     "  --mask MASK             also write the transparency as an 8-bit grey .bmp or .png: 255\n"
     "                          where the picture is transparent, 0 where it is opaque (pictures\n"
     "                          with a mask: icons, PNG files with alpha or a transparent colour,\n"
-    "                          GIF files whose first frame leaves pixels uncovered)\n"
+    "                          GIF files whose first frame leaves pixels transparent)\n"
     "  -h, --help              show this help\n",
     kOptions,
     kFileArgument,

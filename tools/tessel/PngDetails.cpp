@@ -166,9 +166,12 @@ void PrintPngDetails(std::ostream& out, TKAUPNG& png) {
       << "png time: " << (png.TimeStamp.Year ? TimeText(png.TimeStamp) : "none") << '\n';
   PrintComment(out, png.Comment);
   const TKAUPNGGifInfo& gif = png.GifInfo;
+  out << "png gif extension: ";
   if (gif[0] || gif[1] || gif[2] || gif[3]) {
-    out << "png gif extension: disposal " << int{gif[0]} << ", user input " << int{gif[1]}
-        << ", delay " << (gif[2] << 8 | gif[3]) << " (1/100 s)\n";
+    out << "disposal " << int{gif[0]} << ", user input " << int{gif[1]} << ", delay "
+        << (gif[2] << 8 | gif[3]) << " (1/100 s)\n";
+  } else {
+    out << "none\n";
   }
 }
 

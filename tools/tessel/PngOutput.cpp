@@ -44,11 +44,6 @@ void KeepAlpha(TKAUPNG& png) {
 
 }  // namespace
 
-bool HasPngOptions(const ParsedArguments& arguments) {
-  return std::ranges::any_of(kPngOptionInfos,
-                             [&](const OptionInfo& option) { return arguments.Has(option.name); });
-}
-
 PngOptions ParsePngOptions(const ParsedArguments& arguments) {
   PngOptions options;
   if (const auto level = arguments.Find("--level"))

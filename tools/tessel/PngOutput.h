@@ -26,8 +26,6 @@ inline constexpr std::array<OptionInfo, 4> kPngOptionInfos = {
     OptionInfo{"--grey", "", true},
 };
 
-// Whether any of kPngOptionInfos was given.
-bool HasPngOptions(const ParsedArguments& arguments);
 // UsageError for a level outside 0..9 or an unknown filter name.
 PngOptions ParsePngOptions(const ParsedArguments& arguments);
 
