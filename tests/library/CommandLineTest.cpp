@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -896,12 +897,13 @@ TEST_F(CommandLineTest, ConvertKeepsWhatAPngToldBesidesItsPixels) {
     ExpectSamePixels(pixels->picture, picture);
   }
 
-  // A palette file keeps its background entry and its one transparent entry; a file without a
-  // time stamp gets none.
+  // A palette file keeps its background entry, its one transparent entry and its GIF extension
+  // values; a file without a time stamp gets none.
   const test::PngChunk palette{"PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90}};
+  const test::PngChunk gifValues{"gIFg", {2, 1, 0x01, 0x2C}};
   const std::vector<uint8_t> indexed =
       test::SimplePng(test::Ihdr(4, 2, 8, 3), {{0, 1, 2, 1}, {2, 2, 0, 1}},
-                      {palette, {"bKGD", {2}}, {"tRNS", {255, 0}}});
+                      {gifValues, palette, {"bKGD", {2}}, {"tRNS", {255, 0}}});
   const std::string out = PathOf("palette.png");
   const ToolRun run = Run({"convert", Write("palette-in.png", indexed), out});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -915,6 +917,10 @@ TEST_F(CommandLineTest, ConvertKeepsWhatAPngToldBesidesItsPixels) {
   EXPECT_EQ((*got->background)[0], 2);
   EXPECT_EQ(got->paletteAlpha, (std::vector<uint8_t>{255, 0}));
   EXPECT_EQ(got->time, std::nullopt);
+  const std::vector<test::PngChunk> chunks = test::ParseChunks(written);
+  const auto gifChunk = std::ranges::find(chunks, "gIFg", &test::PngChunk::type);
+  ASSERT_NE(gifChunk, chunks.end());
+  EXPECT_EQ(gifChunk->data, gifValues.data);
   ExpectSamePixels(pixels->picture, expected->picture);
 
   // Partial alpha in the palette needs an alpha channel in the written file; the background
