@@ -42,6 +42,22 @@ std::vector<uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
+// Types of the chunks whose stored CRC is not the CRC-32 of their type and data.
+std::vector<std::string> WrongCrcs(std::span<const uint8_t> file) {
+  std::vector<std::string> wrong;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length = file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    if (length > file.size() - at - 12) break;
+    const uint8_t* stored = &file[at + 8 + length];
+    const auto crc = static_cast<uint32_t>(crc32(0, &file[at + 4], static_cast<uInt>(length + 4)));
+    if (crc !=
+        (static_cast<uint32_t>(stored[0]) << 24 | stored[1] << 16 | stored[2] << 8 | stored[3]))
+      wrong.emplace_back(file.begin() + at + 4, file.begin() + at + 8);
+    at += 12 + length;
+  }
+  return wrong;
+}
+
 uint32_t BE32(const std::vector<uint8_t>& data, size_t at) {
   return static_cast<uint32_t>(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 |
          data[at + 3];
@@ -106,7 +122,7 @@ TEST(PngWriterChunks, DefaultTruecolourLayout) {
   for (int i = 0; i < 4; ++i) expected.push_back("IDAT");
   expected.push_back("IEND");
   EXPECT_EQ(TypesOf(chunks), expected);
-  for (const PngChunk& chunk : chunks) EXPECT_FALSE(chunk.badCrc) << chunk.type;
+  EXPECT_TRUE(WrongCrcs(file).empty());
 
   EXPECT_EQ(chunks[0].data, (std::vector<uint8_t>{0, 0, 0, 200, 0, 0, 0, 170, 8, 2, 0, 0, 0}));
   const std::vector<uint8_t>& time = chunks[1].data;
@@ -153,7 +169,7 @@ TEST(PngWriterChunks, EveryAncillaryChunkInItsOrder) {
   EXPECT_EQ(TypesOf(chunks), (std::vector<std::string>{"IHDR", "tIME", "tEXt", "tEXt", "tpNG",
                                                        "gIFg", "gAMA", "cHRM", "sBIT", "PLTE",
                                                        "bKGD", "tRNS", "pHYs", "IDAT", "IEND"}));
-  for (const PngChunk& chunk : chunks) EXPECT_FALSE(chunk.badCrc) << chunk.type;
+  EXPECT_TRUE(WrongCrcs(file).empty());
   EXPECT_EQ(chunks[0].data[8], 8);
   EXPECT_EQ(chunks[0].data[9], 3);
   EXPECT_EQ(chunks[2].data, Bytes(std::string("Comment") + '\0' + "made by a test"));

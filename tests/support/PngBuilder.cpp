@@ -45,8 +45,6 @@ std::vector<PngChunk> ParseChunks(std::span<const uint8_t> file) {
     PngChunk chunk;
     chunk.type.assign(file.begin() + at + 4, file.begin() + at + 8);
     chunk.data.assign(file.begin() + at + 8, file.begin() + at + 8 + length);
-    chunk.badCrc = GetBE32(file, at + 8 + length) !=
-                   crc32(0, file.data() + at + 4, static_cast<uInt>(length + 4));
     chunks.push_back(std::move(chunk));
     at += 12 + length;
   }

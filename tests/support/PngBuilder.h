@@ -17,8 +17,7 @@ struct PngChunk {
 
 std::vector<uint8_t> PngSignature();
 std::vector<uint8_t> ChunkBytes(const PngChunk& chunk);
-// The chunks of a file after its 8-byte signature, each marked when its CRC is wrong; stops at
-// data that does not hold a chunk.
+// The chunks of a file after its 8-byte signature; stops at data that does not hold a chunk.
 std::vector<PngChunk> ParseChunks(std::span<const uint8_t> file);
 // The signature followed by the chunks.
 std::vector<uint8_t> BuildPng(const std::vector<PngChunk>& chunks);
