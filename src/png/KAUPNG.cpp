@@ -216,7 +216,10 @@ void TKAUPNG::Save(TStream& stream, bool stored, const TKAUPNGTime* fixedTime) {
     writer.WriteTime = WriteTime;
   }
   writer.IsGrey = IsGrey;
+  // Loading ends every comment with CR LF; that ending is not part of the text written, or each
+  // load and save would add one more.
   writer.Comment = Comment;
+  if (writer.Comment.ends_with("\r\n")) writer.Comment.resize(writer.Comment.size() - 2);
   writer.BackgroundColor = BackgroundColor;
   writer.TransparentColor = TransparentColor;
   writer.Gamma = Gamma;
