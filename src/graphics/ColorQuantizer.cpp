@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "graphics/PaletteLookup.h"
 
@@ -71,17 +73,10 @@ Box MakeBox(std::span<const Point> all, size_t begin, size_t end) {
   return {begin, end, end - begin < 2 ? 0 : MomentsOf(all.subspan(begin, end - begin)).Error()};
 }
 
-// Cuts a box of at least two points across its widest channel where the two halves' squared
-// errors add up to the least. The points are ordered by that channel's whole value with a
-// counting sort, and the cut falls between two values.
-std::array<Box, 2> SplitBox(std::vector<Point>& points, std::vector<Point>& scratch,
-                            const Box& box) {
-  const std::span<Point> run(points.data() + box.begin, box.end - box.begin);
-  const Moments all = MomentsOf(run);
-  size_t axis = 0;
-  for (size_t c = 1; c < 3; ++c)
-    if (all.Variance(c) > all.Variance(axis)) axis = c;
-
+// Orders a run of points by their whole value in one channel (a counting sort) and answers where
+// to cut it so that the two halves' squared errors add up to the least; 0 when all the points
+// share that value.
+size_t BestCut(std::span<Point> run, size_t axis, const Moments& all, std::vector<Point>& scratch) {
   const auto valueOf = [axis](const Point& p) { return static_cast<size_t>(p.color[axis]); };
   std::array<Moments, 256> byValue{};
   std::array<size_t, 257> starts{};
@@ -98,17 +93,33 @@ std::array<Box, 2> SplitBox(std::vector<Point>& points, std::vector<Point>& scra
   Moments left;
   size_t cut = 0;
   double best = INFINITY;
-  for (size_t v = 0; v < 255; ++v) {
+  for (size_t v = 0; v < 255 && starts[v + 1] < run.size(); ++v) {
     if (byValue[v].weight == 0) continue;
     left = left.Plus(byValue[v]);
-    if (starts[v + 1] == run.size()) break;
     const double error = left.Error() + all.Minus(left).Error();
     if (error < best) {
       best = error;
       cut = starts[v + 1];
     }
   }
-  return {MakeBox(points, box.begin, box.begin + cut), MakeBox(points, box.begin + cut, box.end)};
+  return cut;
+}
+
+// Cuts a box of at least two points across its widest channel, or the next widest where all its
+// points share one whole value in that one. None when they share them in every channel.
+std::optional<std::array<Box, 2>> SplitBox(std::vector<Point>& points, std::vector<Point>& scratch,
+                                           const Box& box) {
+  const std::span<Point> run(points.data() + box.begin, box.end - box.begin);
+  const Moments all = MomentsOf(run);
+  std::array<size_t, 3> axes{0, 1, 2};
+  std::ranges::sort(axes, std::greater{}, [&all](size_t c) { return all.Variance(c); });
+  for (const size_t axis : axes) {
+    const size_t cut = BestCut(run, axis, all, scratch);
+    if (cut == 0) continue;
+    return std::array<Box, 2>{MakeBox(points, box.begin, box.begin + cut),
+                              MakeBox(points, box.begin + cut, box.end)};
+  }
+  return std::nullopt;
 }
 
 std::vector<platform::RGBQUAD> Rounded(std::span<const std::array<double, 3>> colors) {
@@ -230,12 +241,16 @@ std::vector<platform::RGBQUAD> TColorQuantizer::MakePalette(int32_t maxColors) c
   std::vector<Box> boxes;
   if (!points.empty()) boxes.push_back(MakeBox(points, 0, points.size()));
   std::vector<Point> scratch;
-  while (boxes.size() < static_cast<size_t>(maxColors)) {
+  while (!boxes.empty() && boxes.size() < static_cast<size_t>(maxColors)) {
     const auto widest = std::ranges::max_element(boxes, {}, &Box::error);
     if (widest->error <= 0) break;
-    const std::array<Box, 2> halves = SplitBox(points, scratch, *widest);
-    *widest = halves[0];
-    boxes.push_back(halves[1]);
+    const std::optional<std::array<Box, 2>> halves = SplitBox(points, scratch, *widest);
+    if (!halves) {
+      widest->error = 0;
+      continue;
+    }
+    *widest = (*halves)[0];
+    boxes.push_back((*halves)[1]);
   }
 
   std::vector<std::array<double, 3>> colors;
