@@ -5,6 +5,10 @@
 //
 // In the same run, rendering the photo's frame into its 8-bit bitmap against a plain copy of its
 // index bytes. Target: at most twice the copy's time.
+//
+// And the other way: a 1920 x 1080 24-bit photo becoming a GIF frame (CopyFrom: 256 colours chosen
+// and mapped, nearest or dithered) against giflib's GifQuantizeBuffer on the same pixels. Target:
+// well under a second.
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -22,6 +26,7 @@
 #include "gif/GIFHeader.h"
 #include "gif/GIFSubImage.h"
 #include "tessel/gif/GIFPicture.h"
+#include "tessel/graphics/Bitmap.h"
 #include "tessel/runtime/MemoryStream.h"
 
 namespace {
@@ -227,10 +232,78 @@ void BM_CopyIndices(benchmark::State& state) {
   }
 }
 
+// The smooth photo before any colour reduction, with a little noise: some 200000 colours.
+struct TrueColorPhoto {
+  static constexpr int kWidth = 1920;
+  static constexpr int kHeight = 1080;
+  std::vector<uint8_t> red, green, blue;
+  tessel::TBitmap bitmap;
+
+  TrueColorPhoto() {
+    bitmap.SetPixelFormat(tessel::TPixelFormat::pf24bit);
+    bitmap.SetSize(kWidth, kHeight);
+    uint32_t seed = 1;
+    for (int y = 0; y < kHeight; ++y) {
+      uint8_t* row = bitmap.ScanLine(y);
+      for (int x = 0; x < kWidth; ++x) {
+        const double u = x / static_cast<double>(kWidth), v = y / static_cast<double>(kHeight);
+        const std::array<double, 3> color{
+            128 + 110 * std::sin(6 * u + 3 * v),
+            128 + 100 * std::cos(4 * v - 2 * u) * std::sin(9 * u * v),
+            128 + 90 * std::sin(11 * (u - 0.5) * (v - 0.4)) + 20 * std::sin(x * 0.3)};
+        std::array<uint8_t, 3> c;
+        for (int k = 0; k < 3; ++k) {
+          seed = seed * 1103515245u + 12345u;
+          const int noise = static_cast<int>((seed >> 16) % 9) - 4;
+          c[k] = static_cast<uint8_t>(std::clamp(color[k] + noise, 0.0, 255.0));
+        }
+        red.push_back(c[0]);
+        green.push_back(c[1]);
+        blue.push_back(c[2]);
+        row[3 * x] = c[2];
+        row[3 * x + 1] = c[1];
+        row[3 * x + 2] = c[0];
+      }
+    }
+  }
+};
+
+TrueColorPhoto& Photo() {
+  static TrueColorPhoto photo;
+  return photo;
+}
+
+void BM_ImportPhoto(benchmark::State& state) {
+  TrueColorPhoto& photo = Photo();
+  tessel::TGIFPicture picture;
+  picture.DitherMode = state.range(0) ? tessel::dmFloydSteinberg : tessel::dmNearest;
+  state.SetLabel(state.range(0) ? "dithered" : "nearest");
+  for (auto _ : state) {
+    picture.CopyFrom(&photo.bitmap);
+    benchmark::DoNotOptimize(picture.FrameList().FrameAt(0).Pixels());
+  }
+}
+
+void BM_GiflibQuantize(benchmark::State& state) {
+  TrueColorPhoto& photo = Photo();
+  std::vector<GifByteType> indices(photo.red.size());
+  std::vector<GifColorType> colors(256);
+  for (auto _ : state) {
+    int size = 256;
+    if (GifQuantizeBuffer(TrueColorPhoto::kWidth, TrueColorPhoto::kHeight, &size, photo.red.data(),
+                          photo.green.data(), photo.blue.data(), indices.data(),
+                          colors.data()) != GIF_OK)
+      state.SkipWithError("giflib failed");
+    benchmark::DoNotOptimize(indices.data());
+  }
+}
+
 BENCHMARK(BM_Tessel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Giflib)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyIndices)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportPhoto)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GiflibQuantize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -255,6 +328,15 @@ int main(int argc, char** argv) {
     const double ratio = render->real / copy->real;
     std::printf("\nRenderFrame time / index copy time (target at most 2): %.2f  (%s)\n", ratio,
                 ratio <= 2 ? "met" : "missed");
+  }
+  const auto quantize = reporter.Find("BM_GiflibQuantize");
+  for (const char* mode : {"0", "1"}) {
+    const auto import = reporter.Find("BM_ImportPhoto", mode);
+    if (!import || !quantize) continue;
+    std::printf(
+        "\n1920 x 1080 photo to a GIF frame, %s: %.0f ms (target well under 1000); "
+        "GifQuantizeBuffer %.0f ms\n",
+        mode[0] == '0' ? "nearest" : "dithered", import->real, quantize->real);
   }
   benchmark::Shutdown();
   return 0;

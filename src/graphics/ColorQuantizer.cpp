@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "graphics/PaletteLookup.h"
 
@@ -32,6 +34,14 @@ struct Moments {
       sum[c] += p.weight * p.color[c];
       squares[c] += p.weight * p.color[c] * p.color[c];
     }
+  }
+  Moments Plus(const Moments& other) const {
+    Moments m{weight + other.weight, {}, {}};
+    for (size_t c = 0; c < 3; ++c) {
+      m.sum[c] = sum[c] + other.sum[c];
+      m.squares[c] = squares[c] + other.squares[c];
+    }
+    return m;
   }
   Moments Minus(const Moments& other) const {
     Moments m{weight - other.weight, {}, {}};
@@ -63,28 +73,53 @@ Box MakeBox(std::span<const Point> all, size_t begin, size_t end) {
   return {begin, end, end - begin < 2 ? 0 : MomentsOf(all.subspan(begin, end - begin)).Error()};
 }
 
-// Cuts a box of at least two points across its widest channel where the two halves' squared
-// errors add up to the least.
-std::array<Box, 2> SplitBox(std::vector<Point>& points, const Box& box) {
-  const std::span<Point> run(points.data() + box.begin, box.end - box.begin);
-  const Moments all = MomentsOf(run);
-  size_t axis = 0;
-  for (size_t c = 1; c < 3; ++c)
-    if (all.Variance(c) > all.Variance(axis)) axis = c;
-  std::ranges::sort(run, {}, [axis](const Point& p) { return p.color[axis]; });
+// Orders a run of points by their whole value in one channel (a counting sort) and answers where
+// to cut it so that the two halves' squared errors add up to the least; 0 when all the points
+// share that value.
+size_t BestCut(std::span<Point> run, size_t axis, const Moments& all, std::vector<Point>& scratch) {
+  const auto valueOf = [axis](const Point& p) { return static_cast<size_t>(p.color[axis]); };
+  std::array<Moments, 256> byValue{};
+  std::array<size_t, 257> starts{};
+  for (const Point& p : run) {
+    byValue[valueOf(p)].Add(p);
+    ++starts[valueOf(p) + 1];
+  }
+  for (size_t v = 1; v < starts.size(); ++v) starts[v] += starts[v - 1];
+  scratch.resize(run.size());
+  std::array<size_t, 257> next = starts;
+  for (const Point& p : run) scratch[next[valueOf(p)]++] = p;
+  std::ranges::copy(scratch, run.begin());
 
   Moments left;
-  size_t cut = 1;
+  size_t cut = 0;
   double best = INFINITY;
-  for (size_t i = 0; i + 1 < run.size(); ++i) {
-    left.Add(run[i]);
+  for (size_t v = 0; v < 255 && starts[v + 1] < run.size(); ++v) {
+    if (byValue[v].weight == 0) continue;
+    left = left.Plus(byValue[v]);
     const double error = left.Error() + all.Minus(left).Error();
     if (error < best) {
       best = error;
-      cut = i + 1;
+      cut = starts[v + 1];
     }
   }
-  return {MakeBox(points, box.begin, box.begin + cut), MakeBox(points, box.begin + cut, box.end)};
+  return cut;
+}
+
+// Cuts a box of at least two points across its widest channel, or the next widest where all its
+// points share one whole value in that one. None when they share them in every channel.
+std::optional<std::array<Box, 2>> SplitBox(std::vector<Point>& points, std::vector<Point>& scratch,
+                                           const Box& box) {
+  const std::span<Point> run(points.data() + box.begin, box.end - box.begin);
+  const Moments all = MomentsOf(run);
+  std::array<size_t, 3> axes{0, 1, 2};
+  std::ranges::sort(axes, std::greater{}, [&all](size_t c) { return all.Variance(c); });
+  for (const size_t axis : axes) {
+    const size_t cut = BestCut(run, axis, all, scratch);
+    if (cut == 0) continue;
+    return std::array<Box, 2>{MakeBox(points, box.begin, box.begin + cut),
+                              MakeBox(points, box.begin + cut, box.end)};
+  }
+  return std::nullopt;
 }
 
 std::vector<platform::RGBQUAD> Rounded(std::span<const std::array<double, 3>> colors) {
@@ -100,26 +135,27 @@ std::vector<platform::RGBQUAD> Rounded(std::span<const std::array<double, 3>> co
 }
 
 // Moves each colour to the mean of the points nearest to it, until no point changes colour.
-void Refine(std::span<const Point> points, std::vector<std::array<double, 3>>& colors) {
-  std::vector<uint8_t> nearest(points.size(), 0);
+// `nearest` starts as each point's box; the last nearest colour bounds the next search.
+void Refine(std::span<const Point> points, std::vector<uint8_t>& nearest,
+            std::vector<std::array<double, 3>>& colors) {
   for (int pass = 0; pass < kRefinementPasses; ++pass) {
     const TPaletteLookup lookup(Rounded(colors));
     std::vector<Moments> clusters(colors.size());
-    bool changed = pass == 0;
+    bool changed = false;
     for (size_t i = 0; i < points.size(); ++i) {
       const auto& c = points[i].color;
       const uint8_t index =
-          lookup.Search(static_cast<int>(std::lround(c[0])), static_cast<int>(std::lround(c[1])),
-                        static_cast<int>(std::lround(c[2])));
+          lookup.Search(static_cast<int>(c[0] + 0.5), static_cast<int>(c[1] + 0.5),
+                        static_cast<int>(c[2] + 0.5), nearest[i]);
       changed |= index != nearest[i];
       nearest[i] = index;
       clusters[index].Add(points[i]);
     }
-    if (!changed) return;
     for (size_t k = 0; k < colors.size(); ++k) {
       const Moments& m = clusters[k];
       if (m.weight > 0) colors[k] = {m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight};
     }
+    if (!changed) return;
   }
 }
 
@@ -204,21 +240,30 @@ std::vector<platform::RGBQUAD> TColorQuantizer::MakePalette(int32_t maxColors) c
 
   std::vector<Box> boxes;
   if (!points.empty()) boxes.push_back(MakeBox(points, 0, points.size()));
-  while (boxes.size() < static_cast<size_t>(maxColors)) {
+  std::vector<Point> scratch;
+  while (!boxes.empty() && boxes.size() < static_cast<size_t>(maxColors)) {
     const auto widest = std::ranges::max_element(boxes, {}, &Box::error);
     if (widest->error <= 0) break;
-    const std::array<Box, 2> halves = SplitBox(points, *widest);
-    *widest = halves[0];
-    boxes.push_back(halves[1]);
+    const std::optional<std::array<Box, 2>> halves = SplitBox(points, scratch, *widest);
+    if (!halves) {
+      widest->error = 0;
+      continue;
+    }
+    *widest = (*halves)[0];
+    boxes.push_back((*halves)[1]);
   }
 
   std::vector<std::array<double, 3>> colors;
+  std::vector<uint8_t> nearest(points.size());
   colors.reserve(boxes.size());
   for (const Box& box : boxes) {
     const Moments m = MomentsOf(std::span(points).subspan(box.begin, box.end - box.begin));
+    std::fill(nearest.begin() + static_cast<std::ptrdiff_t>(box.begin),
+              nearest.begin() + static_cast<std::ptrdiff_t>(box.end),
+              static_cast<uint8_t>(colors.size()));
     colors.push_back({m.sum[0] / m.weight, m.sum[1] / m.weight, m.sum[2] / m.weight});
   }
-  if (points.size() > colors.size()) Refine(points, colors);
+  if (points.size() > colors.size()) Refine(points, nearest, colors);
   return Rounded(colors);
 }
 

@@ -14,12 +14,20 @@ TPaletteLookup::TPaletteLookup(std::span<const platform::RGBQUAD> colors)
   std::ranges::stable_sort(byGreen_, {}, &Entry::green);
 }
 
-uint8_t TPaletteLookup::Search(int red, int green, int blue) const {
+uint8_t TPaletteLookup::Search(int red, int green, int blue, int hint) const {
   // Walk outwards from the entries of the nearest green; a side ends once its green difference
   // alone is no nearer than the best entry so far.
   const auto start = std::ranges::lower_bound(byGreen_, green, {}, &Entry::green);
   int best = INT32_MAX;
   uint8_t index = 0;
+  if (hint >= 0 && static_cast<size_t>(hint) < colors_.size()) {
+    const platform::RGBQUAD& c = colors_[static_cast<size_t>(hint)];
+    const int dr = c.rgbRed - red;
+    const int dg = c.rgbGreen - green;
+    const int db = c.rgbBlue - blue;
+    best = dr * dr + dg * dg + db * db;
+    index = static_cast<uint8_t>(hint);
+  }
   const auto consider = [&](const Entry& e) {
     const int dr = e.red - red;
     const int dg = e.green - green;

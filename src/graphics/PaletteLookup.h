@@ -17,8 +17,9 @@ class TPaletteLookup {
   // `colors` holds 1 to 256 entries.
   explicit TPaletteLookup(std::span<const platform::RGBQUAD> colors);
 
-  // The entry nearest to the colour itself (no cache).
-  uint8_t Search(int red, int green, int blue) const;
+  // The entry nearest to the colour itself (no cache). A `hint` entry believed near makes the
+  // search shorter.
+  uint8_t Search(int red, int green, int blue, int hint = -1) const;
 
   // The entry nearest to the centre of the colour's cell; `chosen` receives the entry's colour.
   uint8_t NearestEntry(int red, int green, int blue, std::array<int, 3>& chosen) {
@@ -30,7 +31,9 @@ class TPaletteLookup {
   uint8_t NearestEntry(int red, int green, int blue) {
     const size_t cell = static_cast<size_t>((red >> 2) << 12 | (green >> 2) << 6 | (blue >> 2));
     int16_t& cached = cache_[cell];
-    if (cached < 0) cached = Search((red & ~3) + 2, (green & ~3) + 2, (blue & ~3) + 2);
+    // Neighbouring pixels are mostly alike: the last answer is a good first guess.
+    if (cached < 0) cached = Search((red & ~3) + 2, (green & ~3) + 2, (blue & ~3) + 2, last_);
+    last_ = cached;
     return static_cast<uint8_t>(cached);
   }
 
@@ -45,6 +48,7 @@ class TPaletteLookup {
   std::vector<platform::RGBQUAD> colors_;
   std::vector<Entry> byGreen_;  // the entries in order of green, for a search that stops early
   std::vector<int16_t> cache_;  // per cell: the entry, or -1 while not yet asked
+  int last_ = -1;               // the entry answered last
 };
 
 }  // namespace tessel

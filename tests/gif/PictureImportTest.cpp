@@ -1,11 +1,14 @@
 // Pictures of any kind and any number of colours become GIF frames: checked with giflib on the
 // saved file.
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -114,6 +117,31 @@ double MeanError(const Picture& a, const Picture& b) {
   return count ? sum / static_cast<double>(count) : 0;
 }
 
+// The error of giflib's own quantiser on the picture.
+double GiflibQuantizeError(const Picture& picture) {
+  std::array<std::vector<GifByteType>, 3> planes;
+  for (const Rgba& c : picture.pixels) {
+    planes[0].push_back(c.r);
+    planes[1].push_back(c.g);
+    planes[2].push_back(c.b);
+  }
+  std::vector<GifByteType> indices(picture.pixels.size());
+  std::vector<GifColorType> colors(256);
+  int size = 256;
+  if (GifQuantizeBuffer(static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height),
+                        &size, planes[0].data(), planes[1].data(), planes[2].data(), indices.data(),
+                        colors.data()) != GIF_OK) {
+    ADD_FAILURE() << "GifQuantizeBuffer failed";
+    return 0;
+  }
+  Picture shown{picture.width, picture.height, {}};
+  for (const GifByteType index : indices)
+    shown.pixels.push_back({colors[index].Red, colors[index].Green, colors[index].Blue, 255});
+  const double error = MeanError(picture, shown);
+  std::printf("giflib's quantiser: mean error a channel %.2f\n", error);
+  return error;
+}
+
 // The same error after averaging both pictures over blocks of `size` x `size`: what the eye sees
 // from a little way off.
 double BlockError(const Picture& a, const Picture& b, int32_t size) {
@@ -173,6 +201,9 @@ TEST_P(PictureImportTest, PhotoLikePictureBecomesAGifGiflibReadsWithin256Colours
   std::printf("mean error a channel (%s): %.2f\n",
               GetParam().mode == dmNearest ? "nearest" : "dithered", error);
   EXPECT_LT(error, GetParam().bound);
+  if (GetParam().mode == dmNearest) {
+    EXPECT_LT(error, GiflibQuantizeError(photo));
+  }
   // Every colour of the table is used: none is wasted.
   EXPECT_EQ(DistinctColors(shown), frame.colors.size());
 }
@@ -229,6 +260,180 @@ TEST(PictureImportExactTest, PicturesOfAtMost256ColoursKeepTheirColoursInBothMod
   const GiflibFrame frame = ReadBack(gif);
   EXPECT_LE(frame.colors.size(), 256u);
   EXPECT_LT(MeanError(more, ColorsOf(frame)), 1.0);
+}
+
+// A source with transparent pixels, and what the GIF should show: alpha 0 where transparent.
+struct TransparentCase {
+  const char* name;
+  std::function<std::unique_ptr<TGraphic>()> make;
+  Picture expected;
+  double bound;  // mean error a channel of the opaque pixels (0: exact)
+};
+
+// A disc of transparent pixels in the middle of the picture; `alpha` gives the rest.
+Picture WithHole(Picture picture, uint8_t edgeAlpha) {
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      const int dx = x - picture.width / 2;
+      const int dy = y - picture.height / 2;
+      const int d = dx * dx + dy * dy;
+      const int r = picture.height / 3;
+      picture.At(x, y).a = d < r * r ? 0 : (d < (r + 3) * (r + 3) ? edgeAlpha : 255);
+    }
+  }
+  return picture;
+}
+
+// What a GIF with binary transparency can show: alpha below half becomes transparent.
+Picture Thresholded(Picture picture) {
+  for (Rgba& c : picture.pixels) c.a = c.a < 128 ? 0 : 255;
+  return picture;
+}
+
+// A bitmap of the picture with its transparent pixels in `key`, which it takes as transparent.
+std::unique_ptr<TGraphic> KeyedBitmap(Picture picture, Rgba key) {
+  for (Rgba& c : picture.pixels)
+    if (c.a == 0) c = key;
+  auto bitmap = std::make_unique<TBitmap>();
+  FillRows(*bitmap, picture);
+  bitmap->SetTransparent(true);
+  bitmap->SetTransparentColor(platform::RGB(key.r, key.g, key.b));
+  return bitmap;
+}
+
+std::unique_ptr<TGraphic> PngOf(const Picture& picture) {
+  auto png = std::make_unique<TKAUPNG>();
+  TMemoryStream stream(EncodeWithLibPng(picture, PNG_COLOR_TYPE_RGB_ALPHA, 8, false));
+  png->LoadStream(stream);
+  return png;
+}
+
+std::unique_ptr<TGraphic> IconOf(const Picture& picture, uint16_t bitCount) {
+  IconImage image;
+  image.bitCount = bitCount;
+  image.colors = picture;
+  if (bitCount == 24)
+    for (const Rgba& c : picture.pixels) image.transparent.push_back(c.a == 0);
+  IcoFile file;
+  file.entries = {EntryFor(image)};
+  auto icon = std::make_unique<TIcon>();
+  TMemoryStream stream(Serialize(file));
+  icon->LoadStream(stream);
+  return icon;
+}
+
+std::vector<TransparentCase> TransparentCases() {
+  const Picture few = WithHole(Distinct(60), 255);
+  const Picture photo = WithHole(PhotoLike(64, 48), 255);
+  const Picture soft = WithHole(PhotoLike(64, 48), 100);
+  const Picture softer = WithHole(PhotoLike(64, 48), 200);
+  const Picture icon = WithHole(Distinct(30), 255);
+  return {
+      {"bitmap of few colours",
+       [few] {
+         return KeyedBitmap(few, {255, 0, 255, 255});
+       },
+       few, 0},
+      {"bitmap of many colours",
+       [photo] {
+         return KeyedBitmap(photo, {0, 255, 0, 255});
+       },
+       photo, 4},
+      {"PNG with alpha, edge below half", [soft] { return PngOf(soft); }, Thresholded(soft), 4},
+      {"PNG with alpha, edge above half", [softer] { return PngOf(softer); }, Thresholded(softer),
+       4},
+      {"icon with a mask", [icon] { return IconOf(icon, 24); }, icon, 0},
+      {"icon with alpha", [soft] { return IconOf(soft, 32); }, Thresholded(soft), 4},
+  };
+}
+
+TEST(PictureImportTransparencyTest, TransparentPixelsShareOneTransparentIndex) {
+  for (const TransparentCase& c : TransparentCases()) {
+    for (const TDitherMode mode : {dmNearest, dmFloydSteinberg}) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      const std::unique_ptr<TGraphic> source = c.make();
+      TGIFPicture gif;
+      gif.DitherMode = mode;
+      gif.CopyFrom(source.get());
+      ASSERT_EQ(gif.FrameList().Count(), 1);
+      EXPECT_TRUE(gif.FrameList().FrameAt(0).HasTransparency());
+      const GiflibFrame frame = ReadBack(gif);
+      ASSERT_GE(frame.transparentIndex, 0);
+      EXPECT_LE(frame.colors.size(), 256u);
+      const Picture shown = ColorsOf(frame);
+      ASSERT_EQ(shown.pixels.size(), c.expected.pixels.size());
+      size_t wrong = 0;
+      for (size_t i = 0; i < shown.pixels.size(); ++i)
+        wrong += (shown.pixels[i].a == 0) != (c.expected.pixels[i].a == 0);
+      EXPECT_EQ(wrong, 0u) << "pixels with the wrong transparency";
+      if (c.bound == 0) {
+        EXPECT_EQ(MeanError(c.expected, shown), 0);
+      } else {
+        EXPECT_LT(MeanError(c.expected, shown), c.bound);
+      }
+    }
+  }
+}
+
+TEST(PictureImportClipboardTest, PastedBitmapOfManyColoursBecomesAFrame) {
+  const Picture photo = PhotoLike(300, 200);
+  TBitmap bitmap;
+  FillRows(bitmap, photo);
+  uint32_t format = 0;
+  std::vector<uint8_t> data;
+  platform::HPALETTE palette = nullptr;
+  bitmap.SaveClipboard(format, data, palette);
+  ASSERT_EQ(format, platform::CF_BITMAP);
+
+  TGIFPicture gif;
+  gif.DitherMode = dmFloydSteinberg;
+  gif.LoadClipboard(format, &data, palette);
+  ASSERT_EQ(gif.FrameList().Count(), 1);
+  const GiflibFrame frame = ReadBack(gif);
+  EXPECT_LE(frame.colors.size(), 256u);
+  EXPECT_LT(MeanError(photo, ColorsOf(frame)), 6.5);
+}
+
+// A picture no bitmap copies itself from: it only draws itself, a gradient of 1800 colours.
+class DrawnPicture : public TGraphic {
+ public:
+  static const TGraphicClass& StaticClass() {
+    static const TGraphicClass pictureClass{"DrawnPicture", &TGraphic::StaticClass(), nullptr};
+    return pictureClass;
+  }
+  const TGraphicClass& ClassType() const override { return StaticClass(); }
+  void Render(TCanvas& canvas, const platform::RECT& rect) override {
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+      for (int32_t x = rect.left; x < rect.right; ++x)
+        canvas.SetPixel(x, y,
+                        platform::RGB(static_cast<uint8_t>(4 * x), static_cast<uint8_t>(8 * y),
+                                      static_cast<uint8_t>(128 + x - y)));
+  }
+  bool IsEmpty() override { return false; }
+  int32_t HeightOf() override { return 30; }
+  int32_t WidthOf() override { return 60; }
+  void ResizeHeight(int32_t) override {}
+  void ResizeWidth(int32_t) override {}
+  void LoadStream(TStream&) override {}
+  void SaveStream(TStream&) override {}
+  void LoadClipboard(uint32_t, const std::vector<uint8_t>*, platform::HPALETTE) override {}
+  void SaveClipboard(uint32_t&, std::vector<uint8_t>&, platform::HPALETTE&) override {}
+};
+
+TEST(PictureImportDrawnTest, PictureThatOnlyDrawsItselfIsDrawnIntoTheFrame) {
+  DrawnPicture drawn;
+  Picture expected{60, 30, {}};
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 60; ++x)
+      expected.pixels.push_back({static_cast<uint8_t>(4 * x), static_cast<uint8_t>(8 * y),
+                                 static_cast<uint8_t>(128 + x - y), 255});
+  ASSERT_GT(DistinctColors(expected), 256u);
+  TGIFPicture gif;
+  EXPECT_EQ(gif.Add(&drawn), 0);
+  const GiflibFrame frame = ReadBack(gif);
+  EXPECT_EQ(frame.width, 60);
+  EXPECT_EQ(frame.height, 30);
+  EXPECT_LT(MeanError(expected, ColorsOf(frame)), 4);
 }
 
 }  // namespace
