@@ -533,8 +533,6 @@ struct PngExtras {
   std::optional<std::array<png_fixed_point, 8>> chromaticity;
   std::optional<std::array<int, 4>> significantBits;  // red, green, blue, alpha
   std::optional<std::vector<uint8_t>> paletteAlpha;
-  std::optional<std::array<int, 4>> transparentColor;  // red, green, blue, grey
-  friend bool operator==(const PngExtras&, const PngExtras&) = default;
 };
 
 struct PngInput {
@@ -583,14 +581,9 @@ PngExtras ExtrasOf(png_structp png, png_infop info) {
     extras.significantBits = {bits->red, bits->green, bits->blue, bits->alpha};
   png_bytep alpha = nullptr;
   int alphas = 0;
-  png_color_16p key = nullptr;
-  if (png_get_tRNS(png, info, &alpha, &alphas, &key)) {
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
-      extras.paletteAlpha = std::vector<uint8_t>(alpha, alpha + alphas);
-    } else {
-      extras.transparentColor = {key->red, key->green, key->blue, key->gray};
-    }
-  }
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+      png_get_tRNS(png, info, &alpha, &alphas, nullptr))
+    extras.paletteAlpha = std::vector<uint8_t>(alpha, alpha + alphas);
   return extras;
 }
 
