@@ -66,6 +66,9 @@ void SaveAndReadBack(tessel::TKAUPNG& png) {
   // A mask that holds only fully transparent and opaque pixels of one index may come back as a
   // transparent colour: what counts is each pixel's alpha.
   if (colorless && !png.HasAlpha) return;
+  // A kept transparent colour that the load did not apply (the file ended early) is written back
+  // and applies on the next load.
+  if (!png.HasAlpha && png.TransparentColor != -1 && !png.MainBitmap().IsTransparent()) return;
   for (int32_t y = 0; y < was.height; ++y)
     for (int32_t x = 0; x < was.width; ++x)
       if (AlphaAt(back, x, y) != AlphaAt(png, x, y)) std::abort();

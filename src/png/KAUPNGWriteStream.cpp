@@ -209,11 +209,7 @@ void TKAUPNGWriteStream::WriteChunk(uint32_t type, std::span<const uint8_t> data
   WriteLong(static_cast<uint32_t>(crc));
 }
 
-void TKAUPNGWriteStream::WriteImage() {
-  TBitmap& bitmap = Bitmap();
-  // PNG has no picture without pixels: refused before a byte is written.
-  if (bitmap.IsEmpty()) throw EKAUPNG(pngmsg::kEmptyImage);
-  Plan plan;
+void TKAUPNGWriteStream::PlanImage(TBitmap& bitmap, Plan& plan) const {
   plan.surface = bitmap.HandleOf();
   plan.width = plan.surface->width;
   plan.height = plan.surface->height;
@@ -327,6 +323,14 @@ void TKAUPNGWriteStream::WriteImage() {
     output = plan.alphaOutput ? WriteOutput::kRgba : WriteOutput::kRgb;
   }
   plan.convert = SelectWriteConvert(plan.sourceBits, output);
+}
+
+void TKAUPNGWriteStream::WriteImage() {
+  TBitmap& bitmap = Bitmap();
+  // PNG has no picture without pixels: refused before a byte is written.
+  if (bitmap.IsEmpty()) throw EKAUPNG(pngmsg::kEmptyImage);
+  Plan plan;
+  PlanImage(bitmap, plan);
 
   ProgressBegin();
   ProgressPhase(10, 30);
