@@ -209,11 +209,7 @@ void TKAUPNGWriteStream::WriteChunk(uint32_t type, std::span<const uint8_t> data
   WriteLong(static_cast<uint32_t>(crc));
 }
 
-void TKAUPNGWriteStream::WriteImage() {
-  TBitmap& bitmap = Bitmap();
-  // PNG has no picture without pixels: refused before a byte is written.
-  if (bitmap.IsEmpty()) throw EKAUPNG(pngmsg::kEmptyImage);
-  Plan plan;
+void TKAUPNGWriteStream::PlanImage(TBitmap& bitmap, Plan& plan) const {
   plan.surface = bitmap.HandleOf();
   plan.width = plan.surface->width;
   plan.height = plan.surface->height;
@@ -262,11 +258,19 @@ void TKAUPNGWriteStream::WriteImage() {
       plan.paletteCount =
           static_cast<int32_t>(platform::GetPaletteEntries(palette, 0, plan.palette));
   }
-  // A palette-less indexed bitmap has no colours to write: its values are written as grey levels.
-  const bool grey = IsGrey || (plan.sourceBits <= 8 && plan.paletteCount == 0);
+  // An indexed bitmap without colours gets an evenly spaced grey ramp as its palette: a palette
+  // picture needs PLTE, and the values, and any mask, are kept as they are.
+  if (plan.sourceBits <= 8 && plan.paletteCount == 0 && !IsGrey) {
+    plan.paletteCount = 1 << plan.sourceBits;
+    const int32_t step = 255 / (plan.paletteCount - 1);
+    for (int32_t i = 0; i < plan.paletteCount; ++i) {
+      const auto level = static_cast<uint8_t>(i * step);
+      plan.palette[static_cast<size_t>(i)] = {level, level, level, 0};
+    }
+  }
   plan.writeBits = plan.sourceBits == 15 || plan.sourceBits == 16 ? 24 : plan.sourceBits;
   if (!ownRows) plan.writeBits = 24;
-  if (grey) {
+  if (IsGrey) {
     plan.greyOutput = true;
     if (plan.writeBits > 8) plan.writeBits = 8;
     plan.depth = plan.writeBits;
@@ -319,6 +323,14 @@ void TKAUPNGWriteStream::WriteImage() {
     output = plan.alphaOutput ? WriteOutput::kRgba : WriteOutput::kRgb;
   }
   plan.convert = SelectWriteConvert(plan.sourceBits, output);
+}
+
+void TKAUPNGWriteStream::WriteImage() {
+  TBitmap& bitmap = Bitmap();
+  // PNG has no picture without pixels: refused before a byte is written.
+  if (bitmap.IsEmpty()) throw EKAUPNG(pngmsg::kEmptyImage);
+  Plan plan;
+  PlanImage(bitmap, plan);
 
   ProgressBegin();
   ProgressPhase(10, 30);

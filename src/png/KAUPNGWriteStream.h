@@ -47,6 +47,8 @@ class TKAUPNGWriteStream : public TKAUCustomGraphicWriteStream {
   struct Plan;
   struct Deflater;
 
+  // Decides the colour type, depth, palette, mask and row conversion.
+  void PlanImage(TBitmap& bitmap, Plan& plan) const;
   static std::vector<uint8_t> PaletteAlpha(const Plan& plan);
   void WriteChunk(uint32_t type, std::span<const uint8_t> data);
   void WriteHeader(const Plan& plan);

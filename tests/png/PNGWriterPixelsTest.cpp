@@ -272,9 +272,9 @@ TEST(PngWriterPixels, OneBitGreyWhiteThenBlackIsInverted) {
   EXPECT_EQ(reference->picture.At(15, 1), (Rgba{0, 0, 0, 255}));
 }
 
-// An indexed bitmap without colours has nothing to put in a palette: its values are written as
-// grey levels (a palette file without PLTE would be invalid).
-TEST(PngWriterPixels, PaletteLessIndexedBitmapSavesAsGrey) {
+// An indexed bitmap without colours gets a grey ramp as its palette (a palette file without PLTE
+// would be invalid); its values and its mask are kept.
+TEST(PngWriterPixels, PaletteLessIndexedBitmapSavesWithAGreyRamp) {
   struct Case {
     TPixelFormat format;
     int depth;
@@ -289,12 +289,22 @@ TEST(PngWriterPixels, PaletteLessIndexedBitmapSavesAsGrey) {
     MakeBitmap(png.MainBitmap(), c.format, 2, 2, {}, [&](int32_t, std::span<uint8_t> row) {
       std::fill(row.begin(), row.end(), c.value);
     });
+    MakeBitmap(png.AlphaBitmap(), TPixelFormat::pf8bit, 2, 2, {},
+               [&](int32_t, std::span<uint8_t> row) { std::fill(row.begin(), row.end(), 55); });
+    png.HasAlpha = true;
     ASSERT_EQ(png.PaletteOf(), nullptr);
-    const auto reference = DecodeWithLibPng(SaveToMemory(png));
+    const std::vector<uint8_t> file = SaveToMemory(png);
+    const auto reference = DecodeWithLibPng(file);
     ASSERT_TRUE(reference);
-    EXPECT_EQ(reference->colorType, 0);
+    EXPECT_EQ(reference->colorType, 3);
     EXPECT_EQ(reference->bitDepth, c.depth);
-    EXPECT_EQ(reference->picture.At(1, 1), (Rgba{c.level, c.level, c.level, 255}));
+    EXPECT_EQ(reference->picture.At(1, 1), (Rgba{c.level, c.level, c.level, 200}));
+    TKAUPNG back;
+    LoadPng(back, file);
+    // The first byte holds both pixels (the 1-bit row's other bits are padding).
+    const uint8_t pixelBits = c.depth == 1 ? 0xC0 : 0xFF;
+    EXPECT_EQ(back.MainBitmap().ScanLine(1)[0] & pixelBits, c.value & pixelBits);
+    EXPECT_TRUE(back.HasAlpha);
   }
 }
 
