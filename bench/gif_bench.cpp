@@ -284,6 +284,20 @@ void BM_ImportPhoto(benchmark::State& state) {
   }
 }
 
+// The whole conversion: the frame made, then the GIF written.
+void BM_ConvertPhoto(benchmark::State& state) {
+  TrueColorPhoto& photo = Photo();
+  tessel::TGIFPicture picture;
+  picture.DitherMode = state.range(0) ? tessel::dmFloydSteinberg : tessel::dmNearest;
+  state.SetLabel(state.range(0) ? "dithered" : "nearest");
+  for (auto _ : state) {
+    picture.CopyFrom(&photo.bitmap);
+    tessel::TMemoryStream stream;
+    picture.SaveStream(stream);
+    benchmark::DoNotOptimize(stream.Memory().data());
+  }
+}
+
 void BM_GiflibQuantize(benchmark::State& state) {
   TrueColorPhoto& photo = Photo();
   std::vector<GifByteType> indices(photo.red.size());
@@ -303,6 +317,7 @@ BENCHMARK(BM_Giflib)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyIndices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportPhoto)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertPhoto)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GiflibQuantize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -332,11 +347,12 @@ int main(int argc, char** argv) {
   const auto quantize = reporter.Find("BM_GiflibQuantize");
   for (const char* mode : {"0", "1"}) {
     const auto import = reporter.Find("BM_ImportPhoto", mode);
-    if (!import || !quantize) continue;
+    const auto convert = reporter.Find("BM_ConvertPhoto", mode);
+    if (!import || !convert || !quantize) continue;
     std::printf(
-        "\n1920 x 1080 photo to a GIF frame, %s: %.0f ms (target well under 1000); "
-        "GifQuantizeBuffer %.0f ms\n",
-        mode[0] == '0' ? "nearest" : "dithered", import->real, quantize->real);
+        "\n1920 x 1080 photo to a GIF frame, %s: %.0f ms, with the file written %.0f ms "
+        "(target well under 1000); GifQuantizeBuffer %.0f ms\n",
+        mode[0] == '0' ? "nearest" : "dithered", import->real, convert->real, quantize->real);
   }
   benchmark::Shutdown();
   return 0;

@@ -78,7 +78,8 @@ SourcePixels IconPixels(TIcon& icon) {
   if (!handle || !handle->color) CannotImport(icon);
   const platform::Bitmap& color = *handle->color;
   CheckFrameSize(icon, color.width, color.height);
-  SourcePixels source{As32Bits(color), {}, {}};
+  SourcePixels source;
+  source.pixels = As32Bits(color);
   const auto width = static_cast<size_t>(color.width);
   source.transparent.assign(width * static_cast<size_t>(color.height), 0);
   if (handle->hasAlpha && color.bitsPerPixel == 32) {
@@ -148,7 +149,8 @@ SourcePixels GraphicPixels(TGraphic& graphic) {
   if (bitmap.IsEmpty()) CannotImport(graphic);
   CheckFrameSize(graphic, bitmap.WidthOf(), bitmap.HeightOf());
 
-  SourcePixels source{As32Bits(*bitmap.HandleOf()), {}, {}};
+  SourcePixels source;
+  source.pixels = As32Bits(*bitmap.HandleOf());
   void* alpha = nullptr;
   if (graphic.QueryInterface(kAlphaMaskInterface, &alpha) && alpha) {
     source.transparent =

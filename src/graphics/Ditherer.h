@@ -40,7 +40,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
       channel.errorRow.assign(static_cast<size_t>(lineWidth) + 2, 0);
   }
 
-  // The cube index for a colour, diffusing its error; moves to the next column.
+  // The lookup's index for a colour, diffusing its error; moves to the next column.
   uint8_t DitherPixel(int red, int green, int blue) {
     std::array<int, 3> values;
     const std::array<int, 3> input{red, green, blue};

@@ -43,6 +43,7 @@ TEST(PictureCopyTest, AnotherGifPictureIsCopiedFrameByFrameWithItsExtensionsAndO
   TGIFPicture& from = *source.picture;
   from.PaintOptions = dpTile | dpTransparent;
   from.StillFrame = 1;
+  from.DitherMode = dmFloydSteinberg;
   std::vector<std::pair<TProgressStage, int>> progress;
   from.OnProgress = [&](TPersistent*, TProgressStage stage, uint8_t percent, bool,
                         const platform::RECT&, const std::string& message) {
@@ -60,6 +61,7 @@ TEST(PictureCopyTest, AnotherGifPictureIsCopiedFrameByFrameWithItsExtensionsAndO
   EXPECT_FALSE(copy.WarningHandler);
   EXPECT_EQ(copy.PaintOptions, dpTile | dpTransparent);
   EXPECT_EQ(copy.StillFrame, 1);
+  EXPECT_EQ(copy.DitherMode, dmFloydSteinberg);
   EXPECT_EQ(copy.WidthOf(), 9);
   EXPECT_EQ(copy.HeightOf(), 7);
   EXPECT_EQ(copy.FileHeader().ScreenDescriptor.BackgroundIndex, 3);

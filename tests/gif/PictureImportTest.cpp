@@ -268,6 +268,9 @@ struct TransparentCase {
   std::function<std::unique_ptr<TGraphic>()> make;
   Picture expected;
   double bound;  // mean error a channel of the opaque pixels (0: exact)
+  // The colour of the transparent entry, shown where the frame is drawn without its mask: a
+  // bitmap's transparent colour, else white as the paper under the picture.
+  Rgba hidden = {255, 255, 255, 255};
 };
 
 // A disc of transparent pixels in the middle of the picture; `alpha` gives the rest.
@@ -333,12 +336,16 @@ std::vector<TransparentCase> TransparentCases() {
        [few] {
          return KeyedBitmap(few, {255, 0, 255, 255});
        },
-       few, 0},
+       few,
+       0,
+       {255, 0, 255, 255}},
       {"bitmap of many colours",
        [photo] {
          return KeyedBitmap(photo, {0, 255, 0, 255});
        },
-       photo, 4},
+       photo,
+       4,
+       {0, 255, 0, 255}},
       {"PNG with alpha, edge below half", [soft] { return PngOf(soft); }, Thresholded(soft), 4},
       {"PNG with alpha, edge above half", [softer] { return PngOf(softer); }, Thresholded(softer),
        4},
@@ -359,7 +366,9 @@ TEST(PictureImportTransparencyTest, TransparentPixelsShareOneTransparentIndex) {
       EXPECT_TRUE(gif.FrameList().FrameAt(0).HasTransparency());
       const GiflibFrame frame = ReadBack(gif);
       ASSERT_GE(frame.transparentIndex, 0);
-      EXPECT_LE(frame.colors.size(), 256u);
+      ASSERT_LE(frame.colors.size(), 256u);
+      ASSERT_LT(static_cast<size_t>(frame.transparentIndex), frame.colors.size());
+      EXPECT_EQ(frame.colors[static_cast<size_t>(frame.transparentIndex)], c.hidden);
       const Picture shown = ColorsOf(frame);
       ASSERT_EQ(shown.pixels.size(), c.expected.pixels.size());
       size_t wrong = 0;
