@@ -826,23 +826,40 @@ TEST_F(CommandLineTest, DecodeWritesThePicturesTransparencyAsPngAlpha) {
     ExpectSamePixels(written->picture, expected);
   }
 
-  // A GIF's first frame covers part of the screen and has a transparent index.
-  const GifSample gif;
-  const std::string out = PathOf("gif.png");
-  const ToolRun run = Run({"decode", Write("sample.gif", test::MakeGif(gif.file)), "-o", out});
-  ASSERT_EQ(run.status, 0) << run.err;
-  test::Picture expected{5, 4, {}};
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 5; ++x) {
-      const auto c = gif.Pixel(x, y);
-      const bool inside = x >= 1 && y >= 1 && x <= 3 && y <= 2;
-      const bool opaque = inside && gif.first.At(x - 1, y - 1) != gif.first.indices[0];
-      expected.pixels.push_back({c[0], c[1], c[2], static_cast<uint8_t>(opaque ? 255 : 0)});
+  // A first frame that covers part of the screen and has a transparent index: around it and on
+  // that index the picture is transparent. With white in the palette, the white around the frame
+  // and the white inside it are one palette entry, opaque in one place and transparent in the
+  // other.
+  const GifSample sample;
+  const std::vector<test::Rgba> whiteAmong = {{255, 0, 0}, {255, 255, 255}, {0, 0, 255}, {0, 0, 0}};
+  const test::GifFile gifs[] = {
+      sample.file,
+      {5, 4, whiteAmong, 0, -1, {{1, 1, 3, 2, false, {}, {0, 1, 2, 2, 1, 0}, true, 0, 0, 0, {}}}},
+  };
+  for (const test::GifFile& gif : gifs) {
+    const test::GifFrame& first = gif.frames[0];
+    SCOPED_TRACE(gif.globalColors.size());
+    const std::string out = PathOf("gif.png");
+    const ToolRun run = Run({"decode", Write("sample.gif", test::MakeGif(gif)), "-o", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    test::Picture expected{5, 4, {}};
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        const bool inside = x >= 1 && y >= 1 && x <= 3 && y <= 2;
+        if (!inside) {
+          expected.pixels.push_back({255, 255, 255, 0});
+          continue;
+        }
+        const uint8_t index = first.indices[static_cast<size_t>((y - 1) * 3 + x - 1)];
+        test::Rgba c = gif.globalColors[index];
+        c.a = index == first.transparentIndex ? 0 : 255;
+        expected.pixels.push_back(c);
+      }
     }
+    const auto written = ReadPngFile(out);
+    ASSERT_TRUE(written);
+    ExpectSamePixels(written->picture, expected);
   }
-  const auto written = ReadPngFile(out);
-  ASSERT_TRUE(written);
-  ExpectSamePixels(written->picture, expected);
 }
 
 TEST_F(CommandLineTest, DecodeWritesAMaskAsAGreyPng) {
@@ -916,23 +933,46 @@ TEST_F(CommandLineTest, ConvertKeepsWhatAPngToldBesidesItsPixels) {
   EXPECT_EQ(gifChunk->data, gifValues.data);
   ExpectSamePixels(pixels->picture, expected->picture);
 
-  // Partial alpha in the palette needs an alpha channel in the written file; the background
-  // entry becomes its colour.
-  const std::vector<uint8_t> translucent =
+  // Partial alpha in the palette stays one alpha per entry. Written as grey from 4 bits, which
+  // cannot carry a mask, it becomes grey with alpha, and the background entry its grey level
+  // (the luminance of 70, 80, 90 is 78).
+  const std::vector<uint8_t> translucent8 =
       test::SimplePng(test::Ihdr(4, 2, 8, 3), {{0, 1, 2, 1}, {2, 2, 0, 1}},
                       {palette, {"bKGD", {2}}, {"tRNS", {255, 128, 0}}});
-  const std::string translucentOut = PathOf("translucent.png");
-  const ToolRun translucentRun =
-      Run({"convert", Write("translucent-in.png", translucent), translucentOut});
-  ASSERT_EQ(translucentRun.status, 0) << translucentRun.err;
-  const std::vector<uint8_t> alphaWritten = ReadBytes(translucentOut);
-  const auto alphaExtras = ReadExtras(alphaWritten);
-  const auto alphaPixels = test::DecodeWithLibPng(alphaWritten);
-  const auto alphaExpected = test::DecodeWithLibPng(translucent);
-  ASSERT_TRUE(alphaExtras && alphaPixels && alphaExpected);
-  EXPECT_EQ(alphaPixels->colorType, PNG_COLOR_TYPE_RGB_ALPHA);
-  EXPECT_EQ(alphaExtras->background, (std::array<int, 5>{0, 70, 80, 90, 0}));
-  ExpectSamePixels(alphaPixels->picture, alphaExpected->picture);
+  const std::vector<uint8_t> translucent4 =
+      test::SimplePng(test::Ihdr(4, 2, 4, 3), {{0x01, 0x21}, {0x22, 0x01}},
+                      {palette, {"bKGD", {2}}, {"tRNS", {255, 128, 0}}});
+  const struct {
+    const std::vector<uint8_t>& file;
+    std::vector<std::string> options;
+    int colorType;
+    std::array<int, 5> background;  // index, red, green, blue, grey (libpng repeats a grey)
+  } translucent[] = {
+      {translucent8, {}, PNG_COLOR_TYPE_PALETTE, {2, 70, 80, 90, 0}},
+      {translucent4, {"--grey"}, PNG_COLOR_TYPE_GA, {0, 78, 78, 78, 78}},
+  };
+  for (const auto& c : translucent) {
+    SCOPED_TRACE(c.colorType);
+    const std::string alphaOut = PathOf("translucent.png");
+    std::vector<std::string> args = {"convert", Write("translucent-in.png", c.file), alphaOut};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun alphaRun = Run(args);
+    ASSERT_EQ(alphaRun.status, 0) << alphaRun.err;
+    const std::vector<uint8_t> alphaWritten = ReadBytes(alphaOut);
+    const auto alphaExtras = ReadExtras(alphaWritten);
+    const auto alphaPixels = test::DecodeWithLibPng(alphaWritten);
+    auto alphaExpected = test::DecodeWithLibPng(c.file);
+    ASSERT_TRUE(alphaExtras && alphaPixels && alphaExpected);
+    EXPECT_EQ(alphaPixels->colorType, c.colorType);
+    EXPECT_EQ(alphaExtras->background, c.background);
+    if (c.colorType == PNG_COLOR_TYPE_GA) {
+      for (test::Rgba& p : alphaExpected->picture.pixels) {
+        const auto level = static_cast<uint8_t>((77 * p.r + 150 * p.g + 29 * p.b) / 256);
+        p = {level, level, level, p.a};
+      }
+    }
+    ExpectSamePixels(alphaPixels->picture, alphaExpected->picture);
+  }
 }
 
 // Every option of a PNG output reaches the file: libpng reads the colour type, interlacing, the
