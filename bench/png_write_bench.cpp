@@ -36,7 +36,7 @@ struct Source {
 // Smooth light and colour, fine grain as from a sensor, and a few flat areas (a sky-like band and
 // patches of solid colour), deterministic.
 Source MakePhoto() {
-  Source s{"photo24_4096x4096", 4096, 4096};
+  Source s{"photo24_4096x4096", 4096, 4096, false, {}, {}};
   s.pixels.resize(size_t{4096} * 4096 * 3);
   uint32_t noise = 1;
   for (int32_t y = 0; y < s.height; ++y) {
@@ -64,7 +64,7 @@ Source MakePhoto() {
 // A diagram as a screenshot shows it: a title bar, a side panel of menu text, pale boxes with dark
 // borders and lines of small glyphs in a few colours, on white; 24 colours of a 256-entry palette.
 Source MakeDiagram() {
-  Source s{"palette8_1920x1080", 1920, 1080, true};
+  Source s{"palette8_1920x1080", 1920, 1080, true, {}, {}};
   s.pixels.assign(size_t{1920} * 1080, 0);
   for (int i = 0; i < 256; ++i)
     s.colors.push_back({static_cast<png_byte>(i < 24 ? 255 - i * 9 : i),
