@@ -377,6 +377,74 @@ TEST_F(CommandLineTest, DrawPlacesTheSampleWithItsCornerColourTransparent) {
   }
 }
 
+// Several files share the canvas: each cell holds what drawing that file alone into the cell's
+// rectangle gives, and nothing is drawn outside the cells.
+TEST_F(CommandLineTest, DrawLaysSeveralFilesOutAsAGrid) {
+  const std::string samples = TESSEL_SAMPLES;
+  const std::vector<std::string> files = {samples + "/tessel.bmp", samples + "/tessel.png",
+                                          samples + "/tessel.gif"};
+  struct Case {
+    std::vector<std::string> options;
+    int columns;
+  };
+  // 300x200 in 2 columns (the default for three files) gives 150x100 cells with a margin of 6;
+  // in 3 columns 100x200 cells with a margin of 6.
+  for (const Case& c : {Case{{}, 2}, Case{{"--columns", "3"}, 3}}) {
+    SCOPED_TRACE(c.columns);
+    const std::string sheet = PathOf("sheet.bmp");
+    std::vector<std::string> args{"draw",    files[0],       files[1], files[2], "--size",
+                                  "300x200", "--background", "3080C0", "-o",     sheet};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto drawn = LoadWithStb(sheet);
+    ASSERT_TRUE(drawn);
+    const int rows = (3 + c.columns - 1) / c.columns;
+    const int cellWidth = 300 / c.columns;
+    const int cellHeight = 200 / rows;
+    const int margin = std::min(cellWidth, cellHeight) / 16;
+    std::vector<bool> inCell(300 * 200, false);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const int left = static_cast<int>(i) % c.columns * cellWidth + margin;
+      const int top = static_cast<int>(i) / c.columns * cellHeight + margin;
+      const int right = left + cellWidth - 2 * margin;
+      const int bottom = top + cellHeight - 2 * margin;
+      const std::string alone = PathOf("alone.bmp");
+      const std::string rect = std::to_string(left) + "," + std::to_string(top) + "," +
+                               std::to_string(right) + "," + std::to_string(bottom);
+      ASSERT_EQ(Run({"draw", files[i], "--size", "300x200", "--background", "3080C0", "--rect",
+                     rect, "-o", alone})
+                    .status,
+                0);
+      const auto single = LoadWithStb(alone);
+      ASSERT_TRUE(single);
+      int wrong = 0;
+      for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+          inCell[y * 300 + x] = true;
+          if (PixelAt(*drawn, x, y) != PixelAt(*single, x, y)) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << files[i];
+    }
+    int outside = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const std::array<uint8_t, 4> background = {0x30, 0x80, 0xC0, 255};
+        if (!inCell[y * 300 + x] && PixelAt(*drawn, x, y) != background) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+  EXPECT_EQ(Run({"draw", files[0], files[1], "--size", "30x20", "--rect", "0,0,5,5", "-o",
+                 PathOf("x.bmp")})
+                .status,
+            2);
+  EXPECT_EQ(
+      Run({"draw", files[0], "--size", "30x20", "--columns", "2", "-o", PathOf("x.bmp")}).status,
+      2);
+}
+
 TEST_F(CommandLineTest, InfoListsTheFramesOfAGif) {
   const GifSample sample;
   const std::string gif = Write("sample.gif", test::MakeGif(sample.file));

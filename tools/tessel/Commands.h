@@ -18,6 +18,7 @@ struct Command {
   std::span<const std::string_view> positionals;  // the names of the arguments it takes, in order
   // Runs with the library started; returns the exit status.
   int (*run)(const ParsedArguments& arguments);
+  bool lastRepeats = false;  // the last argument may be given more than once
 };
 
 // The one argument most commands take.

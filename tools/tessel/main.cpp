@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     const size_t given = parsed.positionals.size();
     if (given < command->positionals.size())
       throw UsageError("missing " + std::string(command->positionals[given]));
-    if (given > command->positionals.size())
+    if (given > command->positionals.size() && !command->lastRepeats)
       throw UsageError("unexpected argument '" + parsed.positionals.back() + "'");
     StartLibrary(global.screen);
     return command->run(parsed);
