@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "FileDetails.h"
 #include "GifDetails.h"
+#include "JpegDetails.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/graphics/Icon.h"
@@ -80,6 +81,8 @@ void PrintKindDetails(std::ostream& out, TGraphic& graphic) {
         << (icon.hasAlpha ? " with alpha" : " with AND mask") << '\n';
   } else if (graphic.ClassType().InheritsFrom(TGIFPicture::StaticClass())) {
     PrintGifDetails(out, static_cast<TGIFPicture&>(graphic));
+  } else if (graphic.ClassType().InheritsFrom(TJPEGImage::StaticClass())) {
+    PrintJpegDetails(out, static_cast<TJPEGImage&>(graphic));
   } else if (graphic.ClassType().InheritsFrom(TMetafile::StaticClass())) {
     const auto& metafile = static_cast<TMetafile&>(graphic);
     out << "enhanced: " << (metafile.Enhanced() ? "yes" : "no") << '\n'
@@ -139,7 +142,7 @@ const Command kInfoCommand{
     "transparency and palette, then the file's own fields: the header of a .bmp file, the\n"
     "directory of an .ico file and the image drawn on the current virtual screen, or the\n"
     "frames of a .gif file with their delays, disposal methods and comments and its loop\n"
-    "count.\n"
+    "count, or the components, sampling and coding of a .jpg file and the depth it decodes to.\n"
     "\n"
     "options:\n"
     "  -h, --help   show this help\n",
