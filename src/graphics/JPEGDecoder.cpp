@@ -200,6 +200,43 @@ TJPEGColorSpace ColorSpaceOf(J_COLOR_SPACE space) {
   }
 }
 
+// The length of the data up to where they were cut short inside a marker segment. libjpeg gives
+// the partial picture of data cut inside a scan, but fails on a table or scan header cut in two,
+// which happens to a progressive file cut between its scans; ending the data before that segment
+// gives the picture of the scans that did arrive. Whole data keep their length.
+size_t WholeSegments(std::span<const uint8_t> data) {
+  const auto isRestart = [](uint8_t code) { return (code & 0xF8) == 0xD0; };
+  size_t at = 2;  // past the start-of-image marker the header reading has seen
+  while (at < data.size()) {
+    if (data[at] != 0xFF) {  // stray bytes libjpeg skips with a warning
+      ++at;
+      continue;
+    }
+    while (at + 1 < data.size() && data[at + 1] == 0xFF) ++at;  // fill bytes
+    if (at + 1 >= data.size()) return at;
+    const uint8_t code = data[at + 1];
+    if (code == 0xD9) return data.size();  // end of image
+    if (isRestart(code) || code == 0x01 || code == 0xD8) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > data.size()) return at;
+    const size_t end = at + 2 + (size_t{data[at + 2]} << 8 | data[at + 3]);
+    if (end > data.size()) return at;
+    at = end;
+    if (code != 0xDA) continue;
+    // Entropy-coded data run to the next marker other than a stuffed zero or a restart.
+    while (at + 1 < data.size() &&
+           !(data[at] == 0xFF && data[at + 1] != 0 && !isRestart(data[at + 1]))) {
+      const auto next =
+          std::find(data.begin() + static_cast<std::ptrdiff_t>(at) + 1, data.end(), uint8_t{0xFF});
+      at = static_cast<size_t>(next - data.begin());
+    }
+    if (at + 1 >= data.size()) return data.size();  // cut inside a scan: libjpeg's own case
+  }
+  return data.size();
+}
+
 bool IsCmyk(J_COLOR_SPACE space) {
   return space == JCS_CMYK || space == JCS_YCCK;
 }
@@ -241,6 +278,7 @@ TJPEGDescription ReadHeader(std::span<const uint8_t> data) {
 }
 
 void Decode(std::span<const uint8_t> data, TJPEGPixelFormat requested, TBitmap& target) {
+  data = data.first(WholeSegments(data));
   Session session;
   Setup(session);
   if (!Open(session, data.data(), data.size())) session.Fail();

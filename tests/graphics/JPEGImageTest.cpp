@@ -212,9 +212,9 @@ TEST(JPEGImageTest, HeaderIsReadAtLoad) {
   }
 }
 
-// Cut inside entropy-coded data; a cut inside a marker segment is an error of libjpeg's.
 TEST(JPEGImageTest, FileCutShortIsLibjpegsPartialPicture) {
   const Picture picture = PhotoPicture(64, 64, 5);
+  // Cut inside the entropy-coded data of a scan: libjpeg's own partial picture.
   for (const bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     std::vector<uint8_t> file = EncodeJpeg(picture, {.progressive = progressive});
@@ -224,6 +224,16 @@ TEST(JPEGImageTest, FileCutShortIsLibjpegsPartialPicture) {
     EXPECT_GT(oracle.warnings, 0);
     ExpectSamePixels(jpeg->Bitmap(), oracle, false);
   }
+  // Cut inside a table between two scans of a progressive file, which libjpeg refuses: the
+  // picture of the scans before the table.
+  const std::vector<uint8_t> file = EncodeJpeg(picture, {.progressive = true});
+  const size_t table = FindMarker(file, 0xC4, 4);
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_GT(table, FindMarker(file, 0xDA, 1));
+  const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(table + 6));
+  EXPECT_FALSE(DecodeWithLibjpeg(cut, false).ok);
+  const LibjpegDecoded before = DecodeWithLibjpeg(std::span(file).first(table), false);
+  ExpectSamePixels(LoadJpeg(cut)->Bitmap(), before, false);
 }
 
 TEST(JPEGImageTest, CorruptHeaderRaisesAtLoadWithLibjpegsCode) {
