@@ -23,7 +23,8 @@ namespace {
 // with its "no backing store" error instead of taking memory without bound.
 constexpr long kMaxDecoderMemory = 1L << 30;
 // Every scan of a multi-scan file walks the whole picture again, so a file of many tiny scans
-// would decode for hours. Real files have about ten.
+// would decode for hours. Real files have about ten; more than this fails as an invalid
+// progression.
 constexpr int kMaxScans = 500;
 // 8-bit output leaves the system's 20 static colours of a 256-colour palette alone.
 constexpr int kPaletteColors = 236;
@@ -65,8 +66,8 @@ struct RowTarget {
   std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings (data cut short, corrupt entropy data libjpeg recovers from) and trace messages are
-// counted by libjpeg's own rule and never printed.
+// Warnings (data cut short, corrupt entropy data libjpeg recovers from) are counted, and neither
+// they nor trace messages are printed.
 void IgnoreMessage(j_common_ptr cinfo, int level) {
   if (level < 0) ++cinfo->err->num_warnings;
 }
