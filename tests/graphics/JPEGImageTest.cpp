@@ -166,6 +166,31 @@ TEST(JPEGImageTest, PixelsEqualLibjpegsAtBothScreenDepths) {
   }
 }
 
+// The conversion's sense of ink: CMYK made from a picture's colours draws as those colours again,
+// up to the loss of compression, in either form.
+TEST(JPEGImageTest, CmykDrawsAsTheColoursItWasMadeFrom) {
+  const Picture picture = PhotoPicture(32, 32, 11);
+  for (const JpegOptions& options :
+       {JpegOptions{.space = JpegSpace::kCmyk, .lumaH = 1, .lumaV = 1, .quality = 95},
+        JpegOptions{
+            .space = JpegSpace::kCmyk, .lumaH = 1, .lumaV = 1, .quality = 95, .adobe = false},
+        JpegOptions{.space = JpegSpace::kYcck, .lumaH = 1, .lumaV = 1, .quality = 95}}) {
+    const auto jpeg = LoadJpeg(EncodeJpeg(picture, options));
+    TBitmap& bitmap = jpeg->Bitmap();
+    ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+    long error = 0;
+    for (int32_t y = 0; y < 32; ++y) {
+      const uint8_t* row = bitmap.ScanLine(y);
+      for (int32_t x = 0; x < 32; ++x) {
+        const Rgba& p = picture.At(x, y);
+        error += std::abs(row[3 * x] - p.b) + std::abs(row[3 * x + 1] - p.g) +
+                 std::abs(row[3 * x + 2] - p.r);
+      }
+    }
+    EXPECT_LT(error / (32 * 32 * 3), 6) << static_cast<int>(options.space) << options.adobe;
+  }
+}
+
 TEST(JPEGImageTest, HeaderIsReadAtLoad) {
   const Picture picture = PhotoPicture(50, 30, 3);
   const struct {
@@ -361,7 +386,7 @@ TEST(JPEGImageTest, ThePictureModel) {
   TMemoryStream nothing;
   jpeg->LoadStream(nothing);
   EXPECT_TRUE(jpeg->IsEmpty());
-  EXPECT_TRUE(jpeg->SameContent(&restored) == false);
+  EXPECT_FALSE(jpeg->SameContent(&restored));
   bitmap.CopyFrom(jpeg.get());
   EXPECT_TRUE(bitmap.IsEmpty());
 }
