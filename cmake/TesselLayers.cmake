@@ -49,3 +49,4 @@ tessel_layer(library BELOW ui HEADERS Tessel.h)
 
 target_link_libraries(tessel_runtime PUBLIC Threads::Threads)
 target_link_libraries(tessel_png PRIVATE ZLIB::ZLIB)
+target_link_libraries(tessel_graphics PRIVATE JPEG::JPEG)

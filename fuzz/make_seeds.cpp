@@ -1,7 +1,7 @@
-// Writes the fuzzers' seed corpora: small bitmap, icon, PNG and GIF files in every layout the
-// loaders read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp, DIRECTORY/ico,
-// DIRECTORY/png and DIRECTORY/gif; the PNG seeds also hold the PNG suite, copied there from
-// tests/data/pngsuite).
+// Writes the fuzzers' seed corpora: small bitmap, icon, PNG, GIF and JPEG files in every layout
+// the loaders read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp, DIRECTORY/ico,
+// DIRECTORY/png, DIRECTORY/gif and DIRECTORY/jpeg; the PNG seeds also hold the PNG suite, copied
+// there from tests/data/pngsuite).
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "support/BmpWriter.h"
 #include "support/GifMaker.h"
 #include "support/IcoWriter.h"
+#include "support/JpegMaker.h"
 #include "support/PngBuilder.h"
 
 namespace {
@@ -193,6 +194,30 @@ void WriteGifs(const std::filesystem::path& directory) {
 
 }  // namespace
 
+void WriteJpegs(const std::filesystem::path& directory) {
+  const Picture picture = PhotoPicture(24, 18, 1);
+  const struct {
+    const char* name;
+    JpegOptions options;
+  } files[] = {
+      {"baseline420.jpg", {}},
+      {"baseline422.jpg", {.lumaH = 2, .lumaV = 1}},
+      {"baseline444.jpg", {.lumaH = 1, .lumaV = 1}},
+      {"progressive.jpg", {.progressive = true}},
+      {"restart.jpg", {.restartInterval = 1}},
+      {"arithmetic.jpg", {.arithmetic = true}},
+      {"arithmetic_progressive.jpg", {.progressive = true, .arithmetic = true}},
+      {"grey.jpg", {.space = JpegSpace::kGrey, .lumaH = 1, .lumaV = 1}},
+      {"grey_progressive.jpg",
+       {.space = JpegSpace::kGrey, .lumaH = 1, .lumaV = 1, .progressive = true}},
+      {"rgb.jpg", {.space = JpegSpace::kRgb, .lumaH = 1, .lumaV = 1}},
+      {"cmyk.jpg", {.space = JpegSpace::kCmyk, .lumaH = 1, .lumaV = 1}},
+      {"cmyk_plain.jpg", {.space = JpegSpace::kCmyk, .lumaH = 1, .lumaV = 1, .adobe = false}},
+      {"ycck.jpg", {.space = JpegSpace::kYcck}},
+  };
+  for (const auto& file : files) Save(directory / file.name, EncodeJpeg(picture, file.options));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: tessel_fuzz_seeds DIRECTORY\n";
@@ -203,9 +228,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root / "ico");
   std::filesystem::create_directories(root / "png");
   std::filesystem::create_directories(root / "gif");
+  std::filesystem::create_directories(root / "jpeg");
   WriteBitmaps(root / "bmp");
   WriteIcons(root / "ico");
   WriteGifs(root / "gif");
   WritePngs(root / "png");
+  WriteJpegs(root / "jpeg");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
+#include "tessel/graphics/JPEGImage.h"
 #include "tessel/platform/Icon.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/CodePage.h"
@@ -20,6 +21,11 @@ extern "C" void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, 
   bitmap.SetPixelFormat(tessel::TPixelFormat::pf24bit);
   if (key == ".BMP") {
     bitmap.LoadFile(name);
+  } else if (key == ".JPG" || key == ".JPEG") {
+    // Loading reads the header only; the copy decodes and shares the decoded image.
+    tessel::TJPEGImage jpeg;
+    jpeg.LoadFile(name);
+    bitmap.CopyFrom(&jpeg);
   } else if (key == ".PNG") {
     tessel::TKAUPNG png;
     png.LoadFile(name);

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "gif/GIFModule.h"
+#include "graphics/JPEGModule.h"
 #include "png/PNGModule.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/FileFormats.h"
@@ -26,10 +27,11 @@ void GraphicsShutdown() {
 
 // Start-up runs in this order and shut-down in the reverse one.
 constexpr std::array kModules{
-    Module{&ui::Startup, &ui::Shutdown},
-    Module{&GraphicsStartup, &GraphicsShutdown},
-    Module{&PNGStartup, &PNGShutdown},
-    Module{&GIFStartup, &GIFShutdown},
+    Module{&ui::Startup, &ui::Shutdown},          // screen and application objects
+    Module{&GraphicsStartup, &GraphicsShutdown},  // the registries and their system entries
+    Module{&JPEGStartup, &JPEGShutdown},          // JPEG output depth, "jpeg" and "jpg"
+    Module{&PNGStartup, &PNGShutdown},            // "png"
+    Module{&GIFStartup, &GIFShutdown},            // "gif", its clipboard format and probe
 };
 
 bool& Started() {

@@ -8,6 +8,7 @@
 #include "FileDetails.h"
 #include "GifDetails.h"
 #include "PngDetails.h"
+#include "JpegDetails.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
 #include "tessel/graphics/Icon.h"
@@ -86,6 +87,8 @@ void PrintKindDetails(std::ostream& out, TGraphic& graphic) {
     PrintPngDetails(out, png);
   } else if (graphic.ClassType().InheritsFrom(TGIFPicture::StaticClass())) {
     PrintGifDetails(out, static_cast<TGIFPicture&>(graphic));
+  } else if (graphic.ClassType().InheritsFrom(TJPEGImage::StaticClass())) {
+    PrintJpegDetails(out, static_cast<TJPEGImage&>(graphic));
   } else if (graphic.ClassType().InheritsFrom(TMetafile::StaticClass())) {
     const auto& metafile = static_cast<TMetafile&>(graphic);
     out << "enhanced: " << (metafile.Enhanced() ? "yes" : "no") << '\n'
@@ -147,7 +150,8 @@ const Command kInfoCommand{
     "frames of a .gif file with their delays, disposal methods and comments and its loop\n"
     "count, or what a .png file holds besides its pixels: colour type and bit depth,\n"
     "interlacing, alpha or transparent colour, background colour, gamma, significant bits,\n"
-    "chromaticity, physical size, time stamp and comments (\"none\" for what it lacks).\n"
+    "chromaticity, physical size, time stamp and comments (\"none\" for what it lacks), or\n"
+    "the components, sampling and coding of a .jpg file and the depth it decodes to.\n"
     "\n"
     "options:\n"
     "  -h, --help   show this help\n",

@@ -29,6 +29,8 @@ enum class StringId {
   EnhancedMetafileDescription,
   IconDescription,
   BitmapDescription,
+  JPEGError,        // "JPEG エラー #%d" with libjpeg's message code
+  JPEGDescription,  // "JPEG イメージファイル"
   Count
 };
 

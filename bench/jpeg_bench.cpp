@@ -1,0 +1,145 @@
+// DrawGraphic of a 4000 x 3000 JPEG at 1:1 onto a 24-bit canvas of the same size, against
+// libjpeg alone decoding the same file from memory into a buffer with the same settings
+// (accurate integer DCT, block smoothing, fancy upsampling). DrawGraphic reads the file, decodes
+// it, takes the corner colour and draws through the transparency mask on every call, so the
+// ratio covers what a host pays for one call. Target: within 1.3x of libjpeg's decode.
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RecordingReporter.h"
+#include "tessel/Tessel.h"
+#include "tessel/graphics/Bitmap.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr double kTarget = 1.3;
+
+// A photo-like picture: smooth gradients with fine texture and some sharp edges, quality 90,
+// 4:2:0 as cameras write.
+std::vector<uint8_t> EncodePhoto() {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* out = rgb.data() + static_cast<size_t>(y) * kWidth * 3;
+    for (int x = 0; x < kWidth; ++x, out += 3) {
+      const double texture = 10.0 * std::sin(x * 0.21) * std::cos(y * 0.17);
+      const bool edge = ((x / 250) + (y / 250)) % 7 == 0;
+      out[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.0013 + y * 0.0007) + texture);
+      out[1] = static_cast<uint8_t>(edge ? 20 : 40 + y * 180 / kHeight);
+      out[2] = static_cast<uint8_t>(128 + 90 * std::cos(y * 0.002) - texture);
+    }
+  }
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &data, &size);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.next_scanline) * kWidth * 3;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> file(data, data + size);
+  std::free(data);
+  return file;
+}
+
+struct Fixture {
+  std::vector<uint8_t> file = EncodePhoto();
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("tessel-jpeg-bench-" + std::to_string(::getpid()) + ".jpg"))
+                         .string();
+  Fixture() {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+  }
+  ~Fixture() { std::filesystem::remove(path); }
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_LibjpegDecode(benchmark::State& state) {
+  const std::vector<uint8_t>& file = Shared().file;
+  std::vector<uint8_t> buffer(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_block_smoothing = TRUE;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = buffer.data() + static_cast<size_t>(cinfo.output_scanline) * kWidth * 3;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_DrawGraphicJpeg1to1(benchmark::State& state) {
+  const std::string& path = Shared().path;
+  tessel::TBitmap canvas;
+  canvas.SetPixelFormat(tessel::TPixelFormat::pf24bit);
+  canvas.SetSize(kWidth, kHeight);
+  canvas.Canvas().brush.color = tessel::platform::RGB(0x30, 0x80, 0xC0);
+  canvas.Canvas().FillRect({0, 0, kWidth, kHeight});
+  for (auto _ : state) {
+    DrawGraphic(&canvas.Canvas(), 0, 0, kWidth, kHeight, path.c_str());
+    benchmark::DoNotOptimize(canvas.ScanLine(kHeight - 1));
+  }
+}
+
+BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawGraphicJpeg1to1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Shared();
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto libjpeg = reporter.Find("BM_LibjpegDecode");
+  const auto draw = reporter.Find("BM_DrawGraphicJpeg1to1");
+  if (libjpeg && draw) {
+    const double ratio = draw->real / libjpeg->real;
+    std::printf("\nDrawGraphic of the %dx%d JPEG / libjpeg's decode: %.2fx (target %.1fx: %s)\n",
+                kWidth, kHeight, ratio, kTarget, ratio <= kTarget ? "met" : "missed");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
