@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "png/BitmapProgress.h"
 #include "tessel/runtime/Exception.h"
 
 namespace tessel {
@@ -20,15 +21,7 @@ TPaletteTable& TKAUCustomGraphicReadStream::PaletteTable() {
 }
 
 bool TKAUCustomGraphicReadStream::DoProgress(int32_t percent) {
-  if (!bitmap_ || !bitmap_->OnProgress) return false;
-  TProgressStage stage = TProgressStage::psRunning;
-  if (percent == 0) {
-    stage = TProgressStage::psStarting;
-  } else if (percent < 1 || percent > 99) {
-    stage = TProgressStage::psEnding;
-    percent = 100;
-  }
-  bitmap_->OnProgress(bitmap_, stage, static_cast<uint8_t>(percent), false, platform::RECT{}, {});
+  ReportBitmapProgress(bitmap_, percent);
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "png/KAUGraphicWriteStream.h"
 
+#include "png/BitmapProgress.h"
+
 namespace tessel {
 
 void TKAUCustomGraphicWriteStream::SaveImage(TBitmap& bitmap, TStream& destination) {
@@ -10,15 +12,7 @@ void TKAUCustomGraphicWriteStream::SaveImage(TBitmap& bitmap, TStream& destinati
 }
 
 bool TKAUCustomGraphicWriteStream::DoProgress(int32_t percent) {
-  if (!bitmap_->OnProgress) return false;
-  TProgressStage stage = TProgressStage::psRunning;
-  if (percent == 0) {
-    stage = TProgressStage::psStarting;
-  } else if (percent < 1 || percent > 99) {
-    stage = TProgressStage::psEnding;
-    percent = 100;
-  }
-  bitmap_->OnProgress(bitmap_, stage, static_cast<uint8_t>(percent), false, platform::RECT{}, {});
+  ReportBitmapProgress(bitmap_, percent);
   return false;
 }
 
