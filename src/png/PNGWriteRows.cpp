@@ -14,23 +14,22 @@ struct Rgb {
 
 // Five and six-bit channels widen by repeating their top bits below them, so that full
 // intensity stays 255.
-struct Source555 {
-  static Rgb At(const uint8_t* row, int32_t x) {
-    const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-    const unsigned r = v >> 10 & 31, g = v >> 5 & 31, b = v & 31;
-    return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 3 | g >> 2),
-            static_cast<uint8_t>(b << 3 | b >> 2)};
-  }
-};
+template <int kBits>
+constexpr uint8_t Widen(unsigned channel) {
+  return static_cast<uint8_t>(channel << (8 - kBits) | channel >> (2 * kBits - 8));
+}
 
-struct Source565 {
+// 16-bit pixels: five bits of blue at the bottom, then green of kGreenBits, then five of red.
+template <int kGreenBits>
+struct Source16 {
   static Rgb At(const uint8_t* row, int32_t x) {
     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-    const unsigned r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
-    return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
-            static_cast<uint8_t>(b << 3 | b >> 2)};
+    return {Widen<5>(v >> (5 + kGreenBits) & 31),
+            Widen<kGreenBits>(v >> 5 & ((1u << kGreenBits) - 1)), Widen<5>(v & 31)};
   }
 };
+using Source555 = Source16<5>;
+using Source565 = Source16<6>;
 
 template <int kBytes>
 struct SourceBgr {
