@@ -55,17 +55,28 @@ platform::RGBQUAD QuadOf(uint32_t color) {
           static_cast<uint8_t>(color >> 16), 0};
 }
 
+// One row of the work: the source pixels, their transparent flags (null when none are) and the
+// indices to fill.
+struct IndexRow {
+  const uint8_t* pixels;
+  const uint8_t* transparent;
+  uint8_t* indices;
+};
+
+IndexRow RowAt(const platform::Bitmap& pixels, std::span<const uint8_t> transparent,
+               TIndexedImage& image, int32_t y) {
+  const size_t start = static_cast<size_t>(y) * static_cast<size_t>(pixels.width);
+  return {pixels.Row(y), transparent.empty() ? nullptr : transparent.data() + start,
+          image.indices.data() + start};
+}
+
 // Indexes the picture with its own colours, placed after the first `first` entries; false when
 // it holds more colours than fit.
 bool IndexExactly(const platform::Bitmap& pixels, std::span<const uint8_t> transparent,
                   uint8_t first, TIndexedImage& image) {
   DistinctColors distinct(256 - size_t{first});
-  const auto width = static_cast<size_t>(pixels.width);
   for (int32_t y = 0; y < pixels.height; ++y) {
-    const uint8_t* row = pixels.Row(y);
-    const size_t start = static_cast<size_t>(y) * width;
-    const uint8_t* skip = transparent.empty() ? nullptr : transparent.data() + start;
-    uint8_t* out = image.indices.data() + start;
+    const auto [row, skip, out] = RowAt(pixels, transparent, image, y);
     uint32_t last = 0xFFFFFFFF;
     int index = 0;
     for (int32_t x = 0; x < pixels.width; ++x) {
@@ -88,12 +99,8 @@ bool IndexExactly(const platform::Bitmap& pixels, std::span<const uint8_t> trans
 
 void MapNearest(const platform::Bitmap& pixels, std::span<const uint8_t> transparent, uint8_t first,
                 TPaletteLookup& lookup, TIndexedImage& image) {
-  const auto width = static_cast<size_t>(pixels.width);
   for (int32_t y = 0; y < pixels.height; ++y) {
-    const uint8_t* row = pixels.Row(y);
-    const size_t start = static_cast<size_t>(y) * width;
-    const uint8_t* skip = transparent.empty() ? nullptr : transparent.data() + start;
-    uint8_t* out = image.indices.data() + start;
+    const auto [row, skip, out] = RowAt(pixels, transparent, image, y);
     for (int32_t x = 0; x < pixels.width; ++x) {
       const uint8_t* p = row + 4 * static_cast<size_t>(x);
       out[x] =
@@ -104,13 +111,9 @@ void MapNearest(const platform::Bitmap& pixels, std::span<const uint8_t> transpa
 
 void MapDithered(const platform::Bitmap& pixels, std::span<const uint8_t> transparent,
                  uint8_t first, TPaletteLookup& lookup, TIndexedImage& image) {
-  const auto width = static_cast<size_t>(pixels.width);
   TFloydSteinbergDitherer<TPaletteLookup&> ditherer(pixels.width, lookup);
   for (int32_t y = 0; y < pixels.height; ++y) {
-    const uint8_t* row = pixels.Row(y);
-    const size_t start = static_cast<size_t>(y) * width;
-    const uint8_t* skip = transparent.empty() ? nullptr : transparent.data() + start;
-    uint8_t* out = image.indices.data() + start;
+    const auto [row, skip, out] = RowAt(pixels, transparent, image, y);
     while (ditherer.ColumnIndex >= 0 && ditherer.ColumnIndex < pixels.width) {
       const int32_t x = ditherer.ColumnIndex;
       if (skip && skip[x]) {
