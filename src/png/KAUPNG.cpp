@@ -36,6 +36,20 @@ class ProgressRelay {
   bool active_;
 };
 
+// The values beside the pixels that pass unchanged between the picture, its reader and its
+// writer; the comment and the writer's settings each way treats in its own way.
+template <typename To, typename From>
+void CopyKeptValues(To& to, const From& from) {
+  to.IsGrey = from.IsGrey;
+  to.BackgroundColor = from.BackgroundColor;
+  to.TransparentColor = from.TransparentColor;
+  to.Gamma = from.Gamma;
+  to.SignificantBits = from.SignificantBits;
+  to.ResUnit = from.ResUnit;
+  to.ResX = from.ResX;
+  to.ResY = from.ResY;
+}
+
 }  // namespace
 
 const TGraphicClass& TKAUPNG::StaticClass() {
@@ -67,15 +81,8 @@ void TKAUPNG::CopyFrom(TPersistent* source) {
     CompressionLevel = png->CompressionLevel;
     FilterMode = png->FilterMode;
     Interlace = png->Interlace;
-    IsGrey = png->IsGrey;
     Comment = png->Comment;
-    BackgroundColor = png->BackgroundColor;
-    TransparentColor = png->TransparentColor;
-    Gamma = png->Gamma;
-    SignificantBits = png->SignificantBits;
-    ResUnit = png->ResUnit;
-    ResX = png->ResX;
-    ResY = png->ResY;
+    CopyKeptValues(*this, *png);
     WriteTime = png->WriteTime;
     TimeStamp = png->TimeStamp;
     Chromaticity = png->Chromaticity;
@@ -169,16 +176,9 @@ void TKAUPNG::Load(TStream& stream, bool stored) {
   }
   HasAlpha = reader.HasAlpha;
   Comment = std::move(reader.Comment);
-  BackgroundColor = reader.BackgroundColor;
-  TransparentColor = reader.TransparentColor;
+  CopyKeptValues(*this, reader);
   if (!stored) Interlace = static_cast<uint8_t>(reader.Interlace);
-  Gamma = reader.Gamma;
-  ResUnit = reader.ResUnit;
-  ResX = reader.ResX;
-  ResY = reader.ResY;
-  SignificantBits = reader.SignificantBits;
   BitCount = reader.BitDepth;
-  IsGrey = reader.IsGrey;
   Synchronize();
 }
 
@@ -215,18 +215,11 @@ void TKAUPNG::Save(TStream& stream, bool stored, const TKAUPNGTime* fixedTime) {
     writer.Interlace = Interlace;
     writer.WriteTime = WriteTime;
   }
-  writer.IsGrey = IsGrey;
+  CopyKeptValues(writer, *this);
   // Loading ends every comment with CR LF; that ending is not part of the text written, or each
   // load and save would add one more.
   writer.Comment = Comment;
   if (writer.Comment.ends_with("\r\n")) writer.Comment.resize(writer.Comment.size() - 2);
-  writer.BackgroundColor = BackgroundColor;
-  writer.TransparentColor = TransparentColor;
-  writer.Gamma = Gamma;
-  writer.SignificantBits = SignificantBits;
-  writer.ResUnit = ResUnit;
-  writer.ResX = ResX;
-  writer.ResY = ResY;
   writer.TimeRecord = &TimeStamp;
   writer.Chromaticity = &Chromaticity;
   writer.GifInfo = &GifInfo;
