@@ -25,6 +25,7 @@
 #include "support/GifMaker.h"
 #include "support/IcoWriter.h"
 #include "support/LibPng.h"
+#include "support/LibPngIo.h"
 #include "support/PngBuilder.h"
 #include "support/ScratchDirectoryTest.h"
 #include "support/StbImage.h"
@@ -603,25 +604,6 @@ struct PngExtras {
   std::optional<std::vector<uint8_t>> paletteAlpha;
 };
 
-struct PngInput {
-  std::span<const uint8_t> data;
-  size_t at = 0;
-};
-
-void ReadFromInput(png_structp png, png_bytep out, png_size_t count) {
-  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (count > input->data.size() - input->at) png_error(png, "read past the end");
-  std::memcpy(out, input->data.data() + input->at, count);
-  input->at += count;
-}
-
-void AppendToVector(png_structp png, png_bytep data, png_size_t count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + count);
-}
-
-void NoFlush(png_structp) {}
-
 PngExtras ExtrasOf(png_structp png, png_infop info) {
   PngExtras extras;
   png_textp texts = nullptr;
@@ -661,12 +643,12 @@ std::optional<PngExtras> ReadExtras(std::span<const uint8_t> file) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_infop end = png_create_info_struct(png);
-  PngInput input{file};
+  test::LibPngInput input{file};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, &end);
     return std::nullopt;
   }
-  png_set_read_fn(png, &input, &ReadFromInput);
+  png_set_read_fn(png, &input, &test::ReadFromInput);
   png_read_info(png, info);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -694,7 +676,7 @@ std::vector<uint8_t> PngWithExtras(const test::Picture& picture, bool interlace)
     png_destroy_write_struct(&png, &info);
     return {};
   }
-  png_set_write_fn(png, &out, &AppendToVector, &NoFlush);
+  png_set_write_fn(png, &out, &test::AppendToVector, &test::NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
                interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,

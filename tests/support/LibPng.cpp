@@ -1,39 +1,15 @@
 #include "support/LibPng.h"
 
-#include <png.h>
-
 #include <csetjmp>
-#include <cstring>
+
+#include "support/LibPngIo.h"
 
 namespace tessel::test {
-
-namespace {
-
-struct Input {
-  std::span<const uint8_t> data;
-  size_t at = 0;
-};
-
-void ReadFromSpan(png_structp png, png_bytep out, png_size_t count) {
-  auto* input = static_cast<Input*>(png_get_io_ptr(png));
-  if (count > input->data.size() - input->at) png_error(png, "read past the end");
-  std::memcpy(out, input->data.data() + input->at, count);
-  input->at += count;
-}
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + count);
-}
-
-void Flush(png_structp) {}
-
-}  // namespace
 
 std::optional<LibPngPicture> DecodeWithLibPng(std::span<const uint8_t> file) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  Input input{file};
+  LibPngInput input{file};
   LibPngPicture result;
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
@@ -41,7 +17,7 @@ std::optional<LibPngPicture> DecodeWithLibPng(std::span<const uint8_t> file) {
     png_destroy_read_struct(&png, &info, nullptr);
     return std::nullopt;
   }
-  png_set_read_fn(png, &input, &ReadFromSpan);
+  png_set_read_fn(png, &input, &ReadFromInput);
   png_read_info(png, info);
   result.bitDepth = png_get_bit_depth(png, info);
   result.colorType = png_get_color_type(png, info);
@@ -80,7 +56,7 @@ std::vector<uint8_t> EncodeWithLibPng(const Picture& picture, int colorType, int
     png_destroy_write_struct(&png, &info);
     return {};
   }
-  png_set_write_fn(png, &out, &WriteToVector, &Flush);
+  png_set_write_fn(png, &out, &AppendToVector, &NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), bitDepth, colorType,
                interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
