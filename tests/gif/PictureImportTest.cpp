@@ -17,6 +17,7 @@
 #include "gif/ModelPictures.h"
 #include "support/IcoWriter.h"
 #include "support/LibPng.h"
+#include "support/StubGraphic.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/png/KAUPNG.h"
@@ -404,7 +405,7 @@ TEST(PictureImportClipboardTest, PastedBitmapOfManyColoursBecomesAFrame) {
 }
 
 // A picture no bitmap copies itself from: it only draws itself, a gradient of 1800 colours.
-class DrawnPicture : public TGraphic {
+class DrawnPicture : public StubGraphic {
  public:
   static const TGraphicClass& StaticClass() {
     static const TGraphicClass pictureClass{"DrawnPicture", &TGraphic::StaticClass(), nullptr};
@@ -421,12 +422,6 @@ class DrawnPicture : public TGraphic {
   bool IsEmpty() override { return false; }
   int32_t HeightOf() override { return 30; }
   int32_t WidthOf() override { return 60; }
-  void ResizeHeight(int32_t) override {}
-  void ResizeWidth(int32_t) override {}
-  void LoadStream(TStream&) override {}
-  void SaveStream(TStream&) override {}
-  void LoadClipboard(uint32_t, const std::vector<uint8_t>*, platform::HPALETTE) override {}
-  void SaveClipboard(uint32_t&, std::vector<uint8_t>&, platform::HPALETTE&) override {}
 };
 
 TEST(PictureImportDrawnTest, PictureThatOnlyDrawsItselfIsDrawnIntoTheFrame) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/StubGraphic.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/FileFormats.h"
@@ -12,19 +13,8 @@ namespace tessel {
 namespace {
 
 // Picture classes that stand in for the decoders in registry tests.
-class TFakePicture : public TGraphic {
+class TFakePicture : public test::StubGraphic {
   TESSEL_GRAPHIC_CLASS(TFakePicture)
- public:
-  void Render(TCanvas&, const platform::RECT&) override {}
-  bool IsEmpty() override { return true; }
-  int32_t HeightOf() override { return 0; }
-  int32_t WidthOf() override { return 0; }
-  void ResizeHeight(int32_t) override {}
-  void ResizeWidth(int32_t) override {}
-  void LoadStream(TStream&) override {}
-  void SaveStream(TStream&) override {}
-  void LoadClipboard(uint32_t, const std::vector<uint8_t>*, platform::HPALETTE) override {}
-  void SaveClipboard(uint32_t&, std::vector<uint8_t>&, platform::HPALETTE&) override {}
 };
 const TGraphicClass& TFakePicture::StaticClass() {
   static const TGraphicClass c{"TFakePicture", &TGraphic::StaticClass(), nullptr};
