@@ -1,11 +1,12 @@
 // A console reporter that also keeps each benchmark's fastest time per iteration, for the ratios
 // the benchmarks print at the end: slower repetitions measure what else the shared machine was
-// doing.
+// doing. And the main that runs the benchmarks with it.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,3 +47,19 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, Times> times_;
 };
+
+// The main of a benchmark program: runs what the command line selects, then hands the fastest
+// times to `summarise`. `prepare` builds the shared inputs before the first timing, once the
+// command line has been read. Returns the exit status.
+inline int RunAndSummarise(int argc, char** argv,
+                           const std::function<void(const RecordingReporter&)>& summarise,
+                           const std::function<void()>& prepare = nullptr) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (prepare) prepare();
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  summarise(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,17 +4,15 @@
 // 6x.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "DrawGraphicSetup.h"
 #include "RecordingReporter.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
@@ -55,20 +53,18 @@ std::vector<uint8_t> MakePixels() {
   return pixels;
 }
 
-void Put32(std::ofstream& out, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  out.write(reinterpret_cast<const char*>(bytes), 4);
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  out.insert(out.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
 }
 
-void Put16(std::ofstream& out, uint16_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  out.write(reinterpret_cast<const char*>(bytes), 2);
+void Put16(std::vector<uint8_t>& out, uint16_t value) {
+  out.insert(out.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
 }
 
-void WriteBmp(const std::string& path, const std::vector<uint8_t>& pixels) {
-  std::ofstream out(path, std::ios::binary);
-  out.write("BM", 2);
+std::vector<uint8_t> BmpFile(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> out{'B', 'M'};
+  out.reserve(54 + pixels.size());
   Put32(out, static_cast<uint32_t>(54 + pixels.size()));
   Put32(out, 0);
   Put32(out, 54);
@@ -79,17 +75,13 @@ void WriteBmp(const std::string& path, const std::vector<uint8_t>& pixels) {
   Put16(out, 24);
   for (uint32_t field : {0u, static_cast<uint32_t>(pixels.size()), 3780u, 3780u, 0u, 0u})
     Put32(out, field);
-  out.write(reinterpret_cast<const char*>(pixels.data()),
-            static_cast<std::streamsize>(pixels.size()));
+  out.insert(out.end(), pixels.begin(), pixels.end());
+  return out;
 }
 
 struct Fixture {
   std::vector<uint8_t> pixels = MakePixels();
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("tessel-draw-bench-" + std::to_string(::getpid()) + ".bmp"))
-                         .string();
-  Fixture() { WriteBmp(path, pixels); }
-  ~Fixture() { std::filesystem::remove(path); }
+  ScratchFile scratch{"tessel-draw-bench", ".bmp", BmpFile(pixels)};
 };
 
 Fixture& Shared() {
@@ -108,14 +100,10 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 
-// The canvas a host would hand over: 24 bits, filled before the first call.
 void DrawOnto(benchmark::State& state, int32_t canvasSize) {
-  const std::string& path = Shared().path;
+  const std::string& path = Shared().scratch.Path();
   tessel::TBitmap canvas;
-  canvas.SetPixelFormat(tessel::TPixelFormat::pf24bit);
-  canvas.SetSize(canvasSize, canvasSize);
-  canvas.Canvas().brush.color = tessel::platform::RGB(0x30, 0x80, 0xC0);
-  canvas.Canvas().FillRect({0, 0, canvasSize, canvasSize});
+  PrepareHostCanvas(canvas, canvasSize, canvasSize);
   for (auto _ : state) {
     DrawGraphic(&canvas.Canvas(), 0, 0, canvasSize, canvasSize, path.c_str());
     benchmark::DoNotOptimize(canvas.ScanLine(canvasSize - 1));
@@ -142,23 +130,21 @@ BENCHMARK(BM_DrawGraphicShrink2x)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Shared();
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (const auto memcpyTime = reporter.Find("BM_Memcpy")) {
-    std::printf("\nDrawGraphic time / memcpy time of the same %zu MiB:\n", kPixelBytes >> 20);
-    for (const auto& [name, target] :
-         {std::pair{"BM_DrawGraphic1to1", 4.0}, std::pair{"BM_DrawGraphicEnlarge2x", 6.0},
-          std::pair{"BM_DrawGraphicShrink2x", 6.0}}) {
-      const auto time = reporter.Find(name);
-      if (!time) continue;
-      const double ratio = time->real / memcpyTime->real;
-      std::printf("  %-36s %6.2fx (target %.0fx: %s)\n", name, ratio, target,
-                  ratio <= target ? "met" : "missed");
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunAndSummarise(
+      argc, argv,
+      [](const RecordingReporter& reporter) {
+        const auto memcpyTime = reporter.Find("BM_Memcpy");
+        if (!memcpyTime) return;
+        std::printf("\nDrawGraphic time / memcpy time of the same %zu MiB:\n", kPixelBytes >> 20);
+        for (const auto& [name, target] :
+             {std::pair{"BM_DrawGraphic1to1", 4.0}, std::pair{"BM_DrawGraphicEnlarge2x", 6.0},
+              std::pair{"BM_DrawGraphicShrink2x", 6.0}}) {
+          const auto time = reporter.Find(name);
+          if (!time) continue;
+          const double ratio = time->real / memcpyTime->real;
+          std::printf("  %-36s %6.2fx (target %.0fx: %s)\n", name, ratio, target,
+                      ratio <= target ? "met" : "missed");
+        }
+      },
+      [] { Shared(); });
 }

@@ -273,11 +273,17 @@ TrueColorPhoto& Photo() {
   return photo;
 }
 
+// The benchmark's argument picks the colour mapping: 0 nearest, 1 dithered.
+void SetDitherMode(benchmark::State& state, tessel::TGIFPicture& picture) {
+  const bool dithered = state.range(0) != 0;
+  picture.DitherMode = dithered ? tessel::dmFloydSteinberg : tessel::dmNearest;
+  state.SetLabel(dithered ? "dithered" : "nearest");
+}
+
 void BM_ImportPhoto(benchmark::State& state) {
   TrueColorPhoto& photo = Photo();
   tessel::TGIFPicture picture;
-  picture.DitherMode = state.range(0) ? tessel::dmFloydSteinberg : tessel::dmNearest;
-  state.SetLabel(state.range(0) ? "dithered" : "nearest");
+  SetDitherMode(state, picture);
   for (auto _ : state) {
     picture.CopyFrom(&photo.bitmap);
     benchmark::DoNotOptimize(picture.FrameList().FrameAt(0).Pixels());
@@ -288,8 +294,7 @@ void BM_ImportPhoto(benchmark::State& state) {
 void BM_ConvertPhoto(benchmark::State& state) {
   TrueColorPhoto& photo = Photo();
   tessel::TGIFPicture picture;
-  picture.DitherMode = state.range(0) ? tessel::dmFloydSteinberg : tessel::dmNearest;
-  state.SetLabel(state.range(0) ? "dithered" : "nearest");
+  SetDitherMode(state, picture);
   for (auto _ : state) {
     picture.CopyFrom(&photo.bitmap);
     tessel::TMemoryStream stream;
@@ -323,37 +328,35 @@ BENCHMARK(BM_GiflibQuantize)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Kinds();
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nLoadStream time / DGifSlurp time (target at most 0.6):\n");
-  for (size_t i = 0; i < Kinds().size(); ++i) {
-    const auto ours = reporter.Find("BM_Tessel", std::to_string(i));
-    const auto theirs = reporter.Find("BM_Giflib", std::to_string(i));
-    if (!ours || !theirs) continue;
-    const double ratio = ours->real / theirs->real;
-    std::printf("  %-12s %7zu bytes  %6.2f  (%s)\n", Kinds()[i].name, Kinds()[i].gif.size(), ratio,
-                ratio <= 0.6 ? "met" : "missed");
-  }
-  const auto render = reporter.Find("BM_RenderFrame");
-  const auto copy = reporter.Find("BM_CopyIndices");
-  if (render && copy) {
-    const double ratio = render->real / copy->real;
-    std::printf("\nRenderFrame time / index copy time (target at most 2): %.2f  (%s)\n", ratio,
-                ratio <= 2 ? "met" : "missed");
-  }
-  const auto quantize = reporter.Find("BM_GiflibQuantize");
-  for (const char* mode : {"0", "1"}) {
-    const auto import = reporter.Find("BM_ImportPhoto", mode);
-    const auto convert = reporter.Find("BM_ConvertPhoto", mode);
-    if (!import || !convert || !quantize) continue;
-    std::printf(
-        "\n1920 x 1080 photo to a GIF frame, %s: %.0f ms, with the file written %.0f ms "
-        "(target well under 1000); GifQuantizeBuffer %.0f ms\n",
-        mode[0] == '0' ? "nearest" : "dithered", import->real, convert->real, quantize->real);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunAndSummarise(
+      argc, argv,
+      [](const RecordingReporter& reporter) {
+        std::printf("\nLoadStream time / DGifSlurp time (target at most 0.6):\n");
+        for (size_t i = 0; i < Kinds().size(); ++i) {
+          const auto ours = reporter.Find("BM_Tessel", std::to_string(i));
+          const auto theirs = reporter.Find("BM_Giflib", std::to_string(i));
+          if (!ours || !theirs) continue;
+          const double ratio = ours->real / theirs->real;
+          std::printf("  %-12s %7zu bytes  %6.2f  (%s)\n", Kinds()[i].name, Kinds()[i].gif.size(),
+                      ratio, ratio <= 0.6 ? "met" : "missed");
+        }
+        const auto render = reporter.Find("BM_RenderFrame");
+        const auto copy = reporter.Find("BM_CopyIndices");
+        if (render && copy) {
+          const double ratio = render->real / copy->real;
+          std::printf("\nRenderFrame time / index copy time (target at most 2): %.2f  (%s)\n",
+                      ratio, ratio <= 2 ? "met" : "missed");
+        }
+        const auto quantize = reporter.Find("BM_GiflibQuantize");
+        for (const char* mode : {"0", "1"}) {
+          const auto import = reporter.Find("BM_ImportPhoto", mode);
+          const auto convert = reporter.Find("BM_ConvertPhoto", mode);
+          if (!import || !convert || !quantize) continue;
+          std::printf(
+              "\n1920 x 1080 photo to a GIF frame, %s: %.0f ms, with the file written %.0f ms "
+              "(target well under 1000); GifQuantizeBuffer %.0f ms\n",
+              mode[0] == '0' ? "nearest" : "dithered", import->real, convert->real, quantize->real);
+        }
+      },
+      [] { Kinds(); });
 }

@@ -6,17 +6,15 @@
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "DrawGraphicSetup.h"
 #include "RecordingReporter.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
@@ -68,15 +66,7 @@ std::vector<uint8_t> EncodePhoto() {
 
 struct Fixture {
   std::vector<uint8_t> file = EncodePhoto();
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("tessel-jpeg-bench-" + std::to_string(::getpid()) + ".jpg"))
-                         .string();
-  Fixture() {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-  }
-  ~Fixture() { std::filesystem::remove(path); }
+  ScratchFile scratch{"tessel-jpeg-bench", ".jpg", file};
 };
 
 Fixture& Shared() {
@@ -110,12 +100,9 @@ void BM_LibjpegDecode(benchmark::State& state) {
 }
 
 void BM_DrawGraphicJpeg1to1(benchmark::State& state) {
-  const std::string& path = Shared().path;
+  const std::string& path = Shared().scratch.Path();
   tessel::TBitmap canvas;
-  canvas.SetPixelFormat(tessel::TPixelFormat::pf24bit);
-  canvas.SetSize(kWidth, kHeight);
-  canvas.Canvas().brush.color = tessel::platform::RGB(0x30, 0x80, 0xC0);
-  canvas.Canvas().FillRect({0, 0, kWidth, kHeight});
+  PrepareHostCanvas(canvas, kWidth, kHeight);
   for (auto _ : state) {
     DrawGraphic(&canvas.Canvas(), 0, 0, kWidth, kHeight, path.c_str());
     benchmark::DoNotOptimize(canvas.ScanLine(kHeight - 1));
@@ -128,18 +115,16 @@ BENCHMARK(BM_DrawGraphicJpeg1to1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Shared();
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto libjpeg = reporter.Find("BM_LibjpegDecode");
-  const auto draw = reporter.Find("BM_DrawGraphicJpeg1to1");
-  if (libjpeg && draw) {
-    const double ratio = draw->real / libjpeg->real;
-    std::printf("\nDrawGraphic of the %dx%d JPEG / libjpeg's decode: %.2fx (target %.1fx: %s)\n",
-                kWidth, kHeight, ratio, kTarget, ratio <= kTarget ? "met" : "missed");
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunAndSummarise(
+      argc, argv,
+      [](const RecordingReporter& reporter) {
+        const auto libjpeg = reporter.Find("BM_LibjpegDecode");
+        const auto draw = reporter.Find("BM_DrawGraphicJpeg1to1");
+        if (!libjpeg || !draw) return;
+        const double ratio = draw->real / libjpeg->real;
+        std::printf(
+            "\nDrawGraphic of the %dx%d JPEG / libjpeg's decode: %.2fx (target %.1fx: %s)\n",
+            kWidth, kHeight, ratio, kTarget, ratio <= kTarget ? "met" : "missed");
+      },
+      [] { Shared(); });
 }

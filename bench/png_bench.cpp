@@ -351,28 +351,23 @@ int main(int argc, char** argv) {
           ->ReportAggregatesOnly(false);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  std::printf("\nTessel CPU time as a ratio of each peer's (lower is faster):\n");
-  std::printf("  %-26s %8s %8s %8s   %s\n", "kind", "libpng", "libspng", "inflate", "goals");
-  for (const Kind& kind : kKinds) {
-    auto time = [&](const char* decoder) {
-      const auto times = reporter.Find(std::string(kind.name) + "/" + decoder);
-      return times ? times->cpu : 0.0;
-    };
-    const double ours = time("Tessel");
-    if (ours == 0) continue;
-    const double libpng = ours / time("libpng");
-    const double libspng = ours / time("libspng");
-    const double inflate = ours / time("inflate");
-    const double inflateGoal = kind.drawing ? 1.25 : 1.1;
-    const bool met = libpng <= 1.0 && (!kind.eightBit || inflate <= inflateGoal);
-    std::printf("  %-26s %8.2f %8.2f %8.2f   %s\n", kind.name, libpng, libspng, inflate,
-                met ? "met" : "missed");
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunAndSummarise(argc, argv, [](const RecordingReporter& reporter) {
+    std::printf("\nTessel CPU time as a ratio of each peer's (lower is faster):\n");
+    std::printf("  %-26s %8s %8s %8s   %s\n", "kind", "libpng", "libspng", "inflate", "goals");
+    for (const Kind& kind : kKinds) {
+      auto time = [&](const char* decoder) {
+        const auto times = reporter.Find(std::string(kind.name) + "/" + decoder);
+        return times ? times->cpu : 0.0;
+      };
+      const double ours = time("Tessel");
+      if (ours == 0) continue;
+      const double libpng = ours / time("libpng");
+      const double libspng = ours / time("libspng");
+      const double inflate = ours / time("inflate");
+      const double inflateGoal = kind.drawing ? 1.25 : 1.1;
+      const bool met = libpng <= 1.0 && (!kind.eightBit || inflate <= inflateGoal);
+      std::printf("  %-26s %8.2f %8.2f %8.2f   %s\n", kind.name, libpng, libspng, inflate,
+                  met ? "met" : "missed");
+    }
+  });
 }

@@ -222,26 +222,22 @@ int main(int argc, char** argv) {
           ->MinTime(0.2);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  std::printf("\nTessel against libpng per cell: CPU time ratio (lower is faster), output bytes\n");
-  std::printf("  %-40s %7s %12s %12s %7s   %s\n", "cell", "time", "Tessel", "libpng", "size",
-              "goal");
-  for (const Cell& cell : cells) {
-    const std::string name = CellName(cell);
-    const auto ours = reporter.Find(name + "/Tessel");
-    const auto theirs = reporter.Find(name + "/libpng");
-    if (!ours || !theirs) continue;
-    const double time = ours->cpu / theirs->cpu;
-    const size_t ourSize = sizes[name + "/Tessel"];
-    const size_t theirSize = sizes[name + "/libpng"];
-    const double size = static_cast<double>(ourSize) / static_cast<double>(theirSize);
-    std::printf("  %-40s %7.2f %12zu %12zu %7.3f   %s\n", name.c_str(), time, ourSize, theirSize,
-                size, time <= 1.0 && ourSize <= theirSize ? "met" : "missed");
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunAndSummarise(argc, argv, [&](const RecordingReporter& reporter) {
+    std::printf(
+        "\nTessel against libpng per cell: CPU time ratio (lower is faster), output bytes\n");
+    std::printf("  %-40s %7s %12s %12s %7s   %s\n", "cell", "time", "Tessel", "libpng", "size",
+                "goal");
+    for (const Cell& cell : cells) {
+      const std::string name = CellName(cell);
+      const auto ours = reporter.Find(name + "/Tessel");
+      const auto theirs = reporter.Find(name + "/libpng");
+      if (!ours || !theirs) continue;
+      const double time = ours->cpu / theirs->cpu;
+      const size_t ourSize = sizes[name + "/Tessel"];
+      const size_t theirSize = sizes[name + "/libpng"];
+      const double size = static_cast<double>(ourSize) / static_cast<double>(theirSize);
+      std::printf("  %-40s %7.2f %12zu %12zu %7.3f   %s\n", name.c_str(), time, ourSize, theirSize,
+                  size, time <= 1.0 && ourSize <= theirSize ? "met" : "missed");
+    }
+  });
 }
