@@ -9,13 +9,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "DrawGraphicSetup.h"
 #include "RecordingReporter.h"
+#include "support/JpegMaker.h"
 #include "tessel/Tessel.h"
 #include "tessel/graphics/Bitmap.h"
 
@@ -28,40 +28,19 @@ constexpr double kTarget = 1.3;
 // A photo-like picture: smooth gradients with fine texture and some sharp edges, quality 90,
 // 4:2:0 as cameras write.
 std::vector<uint8_t> EncodePhoto() {
-  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  tessel::test::Picture photo{kWidth, kHeight, {}};
+  photo.pixels.reserve(static_cast<size_t>(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
-    uint8_t* out = rgb.data() + static_cast<size_t>(y) * kWidth * 3;
-    for (int x = 0; x < kWidth; ++x, out += 3) {
+    for (int x = 0; x < kWidth; ++x) {
       const double texture = 10.0 * std::sin(x * 0.21) * std::cos(y * 0.17);
       const bool edge = ((x / 250) + (y / 250)) % 7 == 0;
-      out[0] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.0013 + y * 0.0007) + texture);
-      out[1] = static_cast<uint8_t>(edge ? 20 : 40 + y * 180 / kHeight);
-      out[2] = static_cast<uint8_t>(128 + 90 * std::cos(y * 0.002) - texture);
+      photo.pixels.push_back(
+          {static_cast<uint8_t>(128 + 100 * std::sin(x * 0.0013 + y * 0.0007) + texture),
+           static_cast<uint8_t>(edge ? 20 : 40 + y * 180 / kHeight),
+           static_cast<uint8_t>(128 + 90 * std::cos(y * 0.002) - texture), 255});
     }
   }
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* data = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &data, &size);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = rgb.data() + static_cast<size_t>(cinfo.next_scanline) * kWidth * 3;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<uint8_t> file(data, data + size);
-  std::free(data);
-  return file;
+  return tessel::test::EncodeJpeg(photo, {.quality = 90});
 }
 
 struct Fixture {
