@@ -144,7 +144,7 @@ bool Run(const Transfer& t) {
     sampler.emplace(*source, *sourceReader, xs, ys, t.sampling, raw);
     converter.emplace(*source, t.src, *target, writer, raw);
   }
-  const COLORREF patternColor = ResolveColor(t.dst, t.fill.value_or(t.dst->brushColor));
+  const COLORREF patternColor = ResolveColor(t.dst, t.fill.value_or(t.dst->brush.color));
   const uint32_t pattern = writer.ToValue(detail::ToBgra(patternColor));
   const bool usesDestination = detail::RopUsesDestination(t.fore) ||
                                (t.mask != nullptr && detail::RopUsesDestination(t.back));
