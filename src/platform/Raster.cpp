@@ -213,8 +213,14 @@ bool AffineTransfer(const Transfer& t, const detail::Affine& dstMap, const detai
   if (target == nullptr || (usesSource && source == nullptr)) return true;
   if (!dstMap.Invertible() || t.width == 0 || t.height == 0) return true;
   const double x = t.x, y = t.y, w = t.width, h = t.height;
-  const detail::Ring corners[] = {{dstMap.Apply(x, y), dstMap.Apply(x + w, y),
-                                   dstMap.Apply(x + w, y + h), dstMap.Apply(x, y + h)}};
+  // Bitmap pixels are areas: destination pixel (i, j) stands for the point (i + 0.5, j + 0.5),
+  // so the scanned outline moves by half a pixel.
+  auto corner = [&dstMap](double cx, double cy) {
+    const detail::PointD p = dstMap.Apply(cx, cy);
+    return detail::PointD{p.x - 0.5, p.y - 0.5};
+  };
+  const detail::Ring corners[] = {
+      {corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)}};
   const std::vector<RECT> rects = detail::CombineRects(
       detail::RectsFromSpans(detail::ScanPolygons(corners, ALTERNATE, detail::BoundsOf(clip))),
       clip, RGN_AND);
@@ -247,7 +253,8 @@ bool AffineTransfer(const Transfer& t, const detail::Affine& dstMap, const detai
     for (int32_t row = r.top; row < r.bottom; ++row) {
       if (usesSource) {
         for (size_t i = 0; i < n; ++i) {
-          const detail::PointD logical = back.Apply(r.left + static_cast<double>(i), row);
+          const detail::PointD logical =
+              back.Apply(r.left + static_cast<double>(i) + 0.5, row + 0.5);
           const double u = (logical.x - x) / w, v = (logical.y - y) / h;
           const detail::PointD at =
               srcMap.Apply(t.sx + u * t.sourceWidth, t.sy + v * t.sourceHeight);
