@@ -301,12 +301,28 @@ void CosmeticPen::Segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
       iHi = firstStep([&](int64_t c) { return c < cLo; });
     }
   }
+  // The across value c0 + sc * q at step i, with q = floor((2 i |dc| + n) / 2n) kept as a
+  // quotient and remainder and stepped along.
+  const int64_t den = 2 * n;
+  int64_t q = iLo < iHi ? FloorDiv(2 * iLo * adc + n, den) : 0;
+  int64_t r = iLo < iHi ? 2 * iLo * adc + n - q * den : 0;
+  auto step = [&] {
+    r += 2 * adc;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  };
   for (int64_t i = iLo; i < iHi;) {
-    const int64_t c = across(i);
+    const int64_t c = c0 + sc * q;
     int64_t j = i + 1;
+    step();
     if (xMajor) {
       // The run of steps on this row.
-      while (j < iHi && across(j) == c) ++j;
+      while (j < iHi && c0 + sc * q == c) {
+        ++j;
+        step();
+      }
       Run(c, m0 + sm * i, m0 + sm * (j - 1), i);
     } else {
       Run(m0 + sm * i, c, c, i);
