@@ -472,7 +472,12 @@ bool DrawText(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect,
   GlyphWriter writer(dc, *target, clip, f.mono);
   const detail::ScanBox& box = writer.Box();
   const double reach = m.em * 2 * std::max(1.0, f.widthScale);
-  for (const Placed& g : layout.glyphs) {
+  // Glyph indices name glyphs of the font the text was laid out with, which is not ours: they
+  // are left out rather than drawn as whatever our font has at those indices.
+  const std::span<const Placed> placed = (options & ETO_GLYPH_INDEX) == 0
+                                             ? std::span<const Placed>(layout.glyphs)
+                                             : std::span<const Placed>();
+  for (const Placed& g : placed) {
     const PointD at{start.x + g.origin.x, start.y + g.origin.y};
     // Glyphs wholly outside what can be drawn cost nothing.
     if (at.x + reach < box.left || at.x - reach > box.right || at.y + reach < box.top ||

@@ -191,6 +191,13 @@ TEST(GdiText, SpacingEscapementUnderlineAndBackground) {
   ExtTextOutW(spaced.hdc(), 5, 5, 0, nullptr, u"iii", dx);
   EXPECT_GT(Inked(spaced).right, 125);
 
+  // Glyph indices of some other font draw no glyphs.
+  Surface indexed = White(100, 30);
+  Selected q = Use(indexed, Font(u"Arial", -16));
+  const char16_t glyphs[] = {36, 37, 38};
+  EXPECT_TRUE(ExtTextOutW(indexed.hdc(), 5, 5, ETO_GLYPH_INDEX, nullptr, {glyphs, 3}));
+  EXPECT_EQ(Inked(indexed), RECT{});
+
   // ETO_PDY: (dx, dy) pairs; here every character moves down instead of right.
   Surface stacked = White(60, 120);
   Selected p = Use(stacked, Font(u"Arial", -16));
