@@ -12,7 +12,11 @@ std::unique_ptr<DC> CreateCompatibleDC(HDC) {
 }
 
 HDC GetScreenDC() {
-  static DC screen{.isScreen = true};
+  static DC screen = [] {
+    DC dc;
+    dc.isScreen = true;
+    return dc;
+  }();
   return &screen;
 }
 
@@ -64,8 +68,10 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
 
 COLORREF SetBrushColor(HDC dc, COLORREF color) {
   if (dc == nullptr) return CLR_INVALID;
-  COLORREF previous = dc->brushColor;
-  dc->brushColor = color;
+  COLORREF previous = dc->brush.color;
+  dc->brush = Brush{};
+  dc->brush.color = color;
+  dc->brushHandle = nullptr;
   return previous;
 }
 

@@ -43,6 +43,23 @@ struct TESSEL_API POINT {
   friend bool operator==(const POINT&, const POINT&) = default;
 };
 
+struct TESSEL_API SIZE {
+  int32_t cx = 0;
+  int32_t cy = 0;
+  friend bool operator==(const SIZE&, const SIZE&) = default;
+};
+
+// An affine transform: x' = x * eM11 + y * eM21 + eDx, y' = x * eM12 + y * eM22 + eDy.
+struct TESSEL_API XFORM {
+  float eM11 = 1;
+  float eM12 = 0;
+  float eM21 = 0;
+  float eM22 = 1;
+  float eDx = 0;
+  float eDy = 0;
+  friend bool operator==(const XFORM&, const XFORM&) = default;
+};
+
 struct TESSEL_API RGBQUAD {
   uint8_t rgbBlue = 0;
   uint8_t rgbGreen = 0;
