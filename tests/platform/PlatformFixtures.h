@@ -17,7 +17,8 @@ struct Surface {
   std::unique_ptr<DC> dc;
 
   HDC hdc() const { return dc.get(); }
-  COLORREF At(int32_t x, int32_t y) const { return GetPixel(dc.get(), x, y); }
+  // Device pixels, whatever mapping the DC has.
+  COLORREF At(int32_t x, int32_t y) const { return PixelColor(*bitmap, x, y); }
   // Every pixel, row by row.
   std::vector<COLORREF> Pixels() const {
     std::vector<COLORREF> pixels;
