@@ -48,4 +48,7 @@ tessel_layer(ui BELOW png gif)
 tessel_layer(library BELOW ui HEADERS Tessel.h)
 
 target_link_libraries(tessel_runtime PUBLIC Threads::Threads)
+# Text is drawn with FreeType glyphs; libTessel.so carries it privately.
+find_package(Freetype REQUIRED)
+target_link_libraries(tessel_platform PRIVATE Freetype::Freetype)
 target_link_libraries(tessel_png PRIVATE ZLIB::ZLIB)
