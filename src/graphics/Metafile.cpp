@@ -4,6 +4,8 @@
 #include <array>
 
 #include "platform/WinMetafileConverter.h"
+#include "tessel/graphics/Canvas.h"
+#include "tessel/platform/EnhMetafile.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
@@ -31,7 +33,7 @@ std::unique_ptr<TGraphic> CreateMetafile() {
 }
 
 // MulDiv(size, devicePixels, deviceMillimetres * 100) for header fields of any value: the product
-// in 64 bits, the result clamped to 32 bits (0 for a device of no millimetres).
+// in 64 bits, the result clamped to 32 bits (-1 for a device of no millimetres, as MulDiv).
 int32_t FrameToPixels(int32_t size, int32_t devicePixels, int32_t deviceMillimetres) {
   const int64_t divisor = int64_t{deviceMillimetres} * 100;
   if (divisor == 0) return -1;
@@ -71,9 +73,12 @@ void TMetafile::CopyFrom(TPersistent* source) {
   }
 }
 
-// Playing metafile records onto a canvas comes with the metafile drawing work; until then a
-// metafile draws nothing.
-void TMetafile::Render(TCanvas&, const platform::RECT&) {}
+// The rectangle's right and bottom edges are inclusive for the playing call.
+void TMetafile::Render(TCanvas& canvas, const platform::RECT& rect) {
+  if (data_.empty()) return;
+  platform::PlayEnhMetaFile(canvas.Handle(), Records(),
+                            {rect.left, rect.top, rect.right - 1, rect.bottom - 1});
+}
 
 int32_t TMetafile::HeightOf() {
   return height_;

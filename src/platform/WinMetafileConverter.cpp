@@ -4,12 +4,13 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/EnhRecordBuilder.h"
 #include "platform/MetafileFields.h"
 #include "platform/MetafileRecords.h"
-#include "platform/MetafileText.h"
 #include "tessel/platform/DC.h"
 #include "tessel/platform/GdiObjects.h"
 #include "tessel/platform/Region.h"
@@ -327,7 +328,9 @@ void Converter::Objects(const Fields& r, uint16_t function) {
       const std::span<const uint8_t> face = Tail(r, kParams + 18);
       const auto nul =
           std::find(face.begin(), face.begin() + std::min<ptrdiff_t>(32, std::ssize(face)), 0);
-      std::u16string name = DecodeAnsi({face.begin(), nul}, styles[3]);
+      std::u16string name =
+          DecodeCharsetText(styles[3], std::string_view(reinterpret_cast<const char*>(face.data()),
+                                                        static_cast<size_t>(nul - face.begin())));
       name.resize(32);
       for (char16_t c : name) out_.Put16(c);
       out_.End();

@@ -9,6 +9,7 @@
 #include "IconPixels.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
+#include "tessel/graphics/Metafile.h"
 #include "tessel/graphics/Picture.h"
 #include "tessel/platform/Bitmap.h"
 #include "tessel/png/KAUPNG.h"
@@ -78,7 +79,14 @@ int RunDecode(const ParsedArguments& arguments) {
     return 0;
   }
   TBitmap bitmap;
-  bitmap.CopyFrom(graphic);
+  if (auto* metafile = dynamic_cast<TMetafile*>(graphic)) {
+    // As DrawGraphic does: a white 24-bit bitmap of the metafile's size, the metafile on it.
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(metafile->WidthOf(), metafile->HeightOf());
+    bitmap.Canvas().Draw(0, 0, metafile);
+  } else {
+    bitmap.CopyFrom(graphic);
+  }
   SaveBitmapFile(bitmap, output);
   auto* png = dynamic_cast<TKAUPNG*>(graphic);
   if (mask && !(png && WritePngMask(*png, *mask)))
