@@ -204,13 +204,13 @@ void WriteMetafiles(const std::filesystem::path& directory) {
   shapes.Add(emr::kArc, {0, 0, 50, 50, 50, 25, 25, 0})
       .Add(emr::kChord, {20, 20, 70, 90, 0, 0, 90, 90});
   shapes.Poly(emr::kPolyBezier16,
-              std::vector<platform::POINT>{{0, 0}, {30, 90}, {60, -20}, {99, 99}});
+              std::vector<tessel::platform::POINT>{{0, 0}, {30, 90}, {60, -20}, {99, 99}});
   shapes.PolyPoly(emr::kPolyPolygon,
-                  std::vector<std::vector<platform::POINT>>{{{1, 1}, {50, 1}, {25, 40}},
+                  std::vector<std::vector<tessel::platform::POINT>>{{{1, 1}, {50, 1}, {25, 40}},
                                                             {{60, 60}, {90, 70}, {70, 95}}});
   shapes.StretchDIBits({10, 60, 40, 80}, {0, 0, 6, 4}, PackedDibOf(picture));
   shapes.CreatePatternBrush(3, PackedDibOf(RandomIndexed(8, 8, 4, 10))).Select(3);
-  const platform::RECT clip[] = {{0, 0, 50, 50}, {60, 60, 100, 100}};
+  const tessel::platform::RECT clip[] = {{0, 0, 50, 50}, {60, 60, 100, 100}};
   shapes.ClipRegion(5, clip).Add(emr::kRoundRect, {0, 0, 100, 100, 20, 20});
   shapes.Font(4, -12, u"Arial").Select(4);
   const std::vector<int32_t> dx = {8, 8, 8};

@@ -156,15 +156,14 @@ void TMetafile::LoadStream(TStream& stream) {
   const uint16_t type = ReadLE16(data, kPlaceableHeaderSize);
   const uint16_t headerWords = ReadLE16(data, kPlaceableHeaderSize + 2);
   if ((type != 1 && type != 2) || headerWords != kWindowsHeaderSize / 2) InvalidMetafile();
-  const auto boxWidth = static_cast<int16_t>(ReadLE16(data, 10) - ReadLE16(data, 6));
-  const auto boxHeight = static_cast<int16_t>(ReadLE16(data, 12) - ReadLE16(data, 8));
-  uint16_t inch = ReadLE16(data, 14);
-  if (inch == 0) inch = 96;
-  const int32_t mmWidth = platform::MulDiv(boxWidth, 2540, inch);
-  const int32_t mmHeight = platform::MulDiv(boxHeight, 2540, inch);
+  // The box's edges are 16-bit; their difference may need 17 bits.
   const platform::RECT box{
       static_cast<int16_t>(ReadLE16(data, 6)), static_cast<int16_t>(ReadLE16(data, 8)),
       static_cast<int16_t>(ReadLE16(data, 10)), static_cast<int16_t>(ReadLE16(data, 12))};
+  uint16_t inch = ReadLE16(data, 14);
+  if (inch == 0) inch = 96;
+  const int32_t mmWidth = platform::MulDiv(box.right - box.left, 2540, inch);
+  const int32_t mmHeight = platform::MulDiv(box.bottom - box.top, 2540, inch);
   auto converted = platform::ConvertWinMetafile(std::span(data).subspan(kPlaceableHeaderSize),
                                                 {box, mmWidth, mmHeight});
   if (!converted) InvalidMetafile();

@@ -176,6 +176,11 @@ TEST(MetafileTest, SizesComeFromTheFrameOrTheBoundingBox) {
   EXPECT_EQ(wmf->MMWidth(), 2540);
   EXPECT_EQ(wmf->WidthOf(), 96);
   EXPECT_EQ(wmf->HeightOf(), 48);
+
+  // A box wider than 16 bits hold as a difference: 40000 units at 1000 an inch.
+  const auto wide = Loaded(WmfWriter({-20000, 0, 20000, 500}, 1000, 1).Finish());
+  EXPECT_EQ(wide->MMWidth(), 101600);
+  EXPECT_EQ(wide->WidthOf(), 3840);
 }
 
 }  // namespace
