@@ -283,6 +283,60 @@ TEST(EnhMetafilePlayerTest, StretchDIBitsCopiesAndStretchesTheBits) {
   }
 }
 
+TEST(EnhMetafilePlayerTest, BlitsTakeTheirSourceFromTheRecord) {
+  const Picture picture = RandomPicture(4, 3, 21);
+  const std::vector<uint8_t> dib = PackedDibOf(picture);
+  auto copied = [&](const RECT& dest) {
+    return [&picture, dest](int32_t x, int32_t y, COLORREF background) {
+      if (x < dest.left || x >= dest.right || y < dest.top || y >= dest.bottom) return background;
+      const Rgba& p = picture.At((x - dest.left) * 4 / (dest.right - dest.left),
+                                 (y - dest.top) * 3 / (dest.bottom - dest.top));
+      return platform::RGB(p.r, p.g, p.b);
+    };
+  };
+  // Half of the source over the background, per channel.
+  auto blended = [&](const RECT& dest) {
+    return [&picture, dest](int32_t x, int32_t y, COLORREF background) {
+      if (x < dest.left || x >= dest.right || y < dest.top || y >= dest.bottom) return background;
+      const Rgba& p = picture.At(x - dest.left, y - dest.top);
+      auto mix = [](int s, int d) { return static_cast<uint8_t>((s * 128 + d * 127 + 127) / 255); };
+      return platform::RGB(mix(p.r, platform::GetRValue(background)),
+                           mix(p.g, platform::GetGValue(background)),
+                           mix(p.b, platform::GetBValue(background)));
+    };
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::function<COLORREF(int32_t, int32_t, COLORREF)> expected;
+  } cases[] = {
+      {"bitblt",
+       EmfWriter().Blit(emr::kBitBlt, {2, 1, 6, 4}, {0, 0, 4, 3}, dib, 0x00CC0020).Finish(),
+       copied({2, 1, 6, 4})},
+      {"stretchblt",
+       EmfWriter().Blit(emr::kStretchBlt, {1, 2, 9, 8}, {0, 0, 4, 3}, dib, 0x00CC0020).Finish(),
+       copied({1, 2, 9, 8})},
+      {"pattern only", Filling(kRed).Blit(emr::kBitBlt, {3, 3, 7, 5}, {}, {}, 0x00F00021).Finish(),
+       [](int32_t x, int32_t y, COLORREF background) {
+         return x >= 3 && x < 7 && y >= 3 && y < 5 ? kRed : background;
+       }},
+      {"alpha blend at half",
+       EmfWriter().Blit(emr::kAlphaBlend, {5, 4, 9, 7}, {0, 0, 4, 3}, dib, 0x00800000).Finish(),
+       blended({5, 4, 9, 7})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface surface(10, 8);
+    ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), c.file, {0, 0, 100, 100}));
+    Colors expected;
+    for (int32_t y = 0; y < 8; ++y) {
+      for (int32_t x = 0; x < 10; ++x)
+        expected.push_back(c.expected(x, y, Surface::Background(x, y)));
+    }
+    EXPECT_TRUE(NearColors(surface.Pixels(), expected, 10, 1));
+  }
+}
+
 TEST(EnhMetafilePlayerTest, ObjectTableSelectsDeletesAndRefusesIndicesBeyondTheHeader) {
   const struct {
     const char* name;

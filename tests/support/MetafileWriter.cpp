@@ -147,6 +147,21 @@ EmfWriter& EmfWriter::StretchDIBits(const platform::RECT& dest, const platform::
   return Add(emr::kStretchDIBits, r);
 }
 
+EmfWriter& EmfWriter::Blit(uint32_t type, const platform::RECT& dest, const platform::RECT& source,
+                           std::span<const uint8_t> dib, uint32_t rop) {
+  const uint32_t fixed = type == emr::kBitBlt ? 100 : 108;
+  const uint32_t info = dib.empty() ? 0 : InfoSize(dib);
+  RecordBytes r;
+  r.Rect({}).I32(dest.left).I32(dest.top).I32(dest.right - dest.left).I32(dest.bottom - dest.top);
+  r.U32(rop).I32(source.left).I32(source.top);
+  r.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0).U32(0);
+  r.U32(dib.empty() ? 0 : fixed).U32(info).U32(dib.empty() ? 0 : fixed + info);
+  r.U32(static_cast<uint32_t>(dib.size() - info));
+  if (type != emr::kBitBlt) r.I32(source.right - source.left).I32(source.bottom - source.top);
+  r.Bytes(dib);
+  return Add(type, r);
+}
+
 EmfWriter& EmfWriter::ClipRegion(uint32_t mode, std::span<const platform::RECT> rects) {
   RecordBytes r;
   r.U32(static_cast<uint32_t>(32 + 16 * rects.size())).U32(mode);

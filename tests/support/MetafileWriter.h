@@ -181,6 +181,10 @@ class EmfWriter {
   EmfWriter& PolyPoly(uint32_t type, std::span<const std::vector<platform::POINT>> shapes);
   EmfWriter& StretchDIBits(const platform::RECT& dest, const platform::RECT& source,
                            std::span<const uint8_t> dib, uint32_t rop = 0x00CC0020);
+  // BITBLT, STRETCHBLT or ALPHABLEND (whose `rop` is the blend function's four bytes) from a
+  // packed DIB, or without a source when `dib` is empty.
+  EmfWriter& Blit(uint32_t type, const platform::RECT& dest, const platform::RECT& source,
+                  std::span<const uint8_t> dib, uint32_t rop);
   EmfWriter& ClipRegion(uint32_t mode, std::span<const platform::RECT> rects);
   EmfWriter& Font(uint32_t index, int32_t height, const std::u16string& face, uint8_t charset = 0,
                   int32_t escapement = 0);
