@@ -133,6 +133,89 @@ TEST(MetafileTest, PlaceableMetafilesPlayInTheirBoundingBox) {
   }
 }
 
+// A 100 x 50 box at 1000 units an inch played into 100 x 50 pixels: units are pixels.
+TEST(MetafileTest, WindowsBitmapRecordsCarryTheirBitmaps) {
+  const Picture picture = RandomPicture(4, 3, 31);
+  const std::vector<uint8_t> dib = PackedDibOf(picture);
+  constexpr uint32_t kSrcCopy = 0x00CC0020;
+  const struct {
+    const char* name;
+    uint16_t function;
+    RecordBytes params;
+    RECT dest;
+  } cases[] = {
+      {"stretchdib",
+       meta::kStretchDib,
+       RecordBytes()
+           .U32(kSrcCopy)
+           .U16(0)
+           .I16(3)
+           .I16(4)
+           .I16(0)
+           .I16(0)
+           .I16(6)
+           .I16(8)
+           .I16(2)
+           .I16(1)
+           .Bytes(dib),
+       {1, 2, 9, 8}},
+      {"dibstretchblt",
+       meta::kDibStretchBlt,
+       RecordBytes().U32(kSrcCopy).I16(3).I16(4).I16(0).I16(0).I16(9).I16(4).I16(1).I16(5).Bytes(
+           dib),
+       {5, 1, 9, 10}},
+      {"dibbitblt",
+       meta::kDibBitBlt,
+       RecordBytes().U32(kSrcCopy).I16(0).I16(0).I16(3).I16(4).I16(2).I16(1).Bytes(dib),
+       {1, 2, 5, 5}},
+      {"setdibtodev",
+       meta::kSetDibToDev,
+       RecordBytes().U16(0).U16(3).U16(0).I16(0).I16(0).I16(3).I16(4).I16(7).I16(6).Bytes(dib),
+       {6, 7, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WmfWriter wmf({0, 0, 100, 50}, 1000, 1);
+    wmf.Add(c.function, c.params);
+    Surface surface(100, 50);
+    ASSERT_TRUE(
+        platform::PlayEnhMetaFile(surface.Dc(), Loaded(wmf.Finish())->Records(), {0, 0, 100, 50}));
+    Colors expected;
+    const int32_t w = c.dest.right - c.dest.left, h = c.dest.bottom - c.dest.top;
+    for (int32_t y = 0; y < 50; ++y) {
+      for (int32_t x = 0; x < 100; ++x) {
+        COLORREF color = Surface::Background(x, y);
+        if (x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom) {
+          const Rgba& p = picture.At((x - c.dest.left) * 4 / w, (y - c.dest.top) * 3 / h);
+          color = platform::RGB(p.r, p.g, p.b);
+        }
+        expected.push_back(color);
+      }
+    }
+    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 100));
+  }
+}
+
+TEST(MetafileTest, WindowsPatternBrushTiles) {
+  const Picture pattern = RandomPicture(8, 8, 32);
+  WmfWriter wmf({0, 0, 100, 50}, 1000, 2);
+  wmf.CreatePen(5, 0, 0).Add(meta::kSelectObject, {0});
+  wmf.Add(meta::kDibCreatePatternBrush, RecordBytes().U16(5).U16(0).Bytes(PackedDibOf(pattern)));
+  wmf.Add(meta::kSelectObject, {1}).Rectangle({0, 0, 20, 10});
+  Surface surface(100, 50);
+  ASSERT_TRUE(
+      platform::PlayEnhMetaFile(surface.Dc(), Loaded(wmf.Finish())->Records(), {0, 0, 100, 50}));
+  Colors expected;
+  for (int32_t y = 0; y < 50; ++y) {
+    for (int32_t x = 0; x < 100; ++x) {
+      const Rgba& p = pattern.At(x % 8, y % 8);
+      expected.push_back(x < 20 && y < 10 ? platform::RGB(p.r, p.g, p.b)
+                                          : Surface::Background(x, y));
+    }
+  }
+  EXPECT_TRUE(SameColors(surface.Pixels(), expected, 100));
+}
+
 TEST(MetafileTest, WindowsRecordsThatLieEndTheConversionQuietly) {
   WmfWriter wmf = Placeable(3);
   wmf.CreateBrush(0, kRed).Add(meta::kSelectObject, {1}).Rectangle({0, 0, 100, 100});

@@ -118,6 +118,9 @@ enum : uint16_t {
   kEscape = 0x0626,
   kCreateRegion = 0x06FF,
   kStretchDib = 0x0F43,
+  kDibBitBlt = 0x0940,
+  kDibStretchBlt = 0x0B41,
+  kSetDibToDev = 0x0D33,
   kExtTextOut = 0x0A32,
 };
 }  // namespace meta
