@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -131,6 +132,17 @@ std::optional<std::vector<POINT>> ReadPoints(const Fields& r, size_t offset, siz
     }
   }
   return points;
+}
+
+// Transforms built here from doubles stay within what a float holds.
+float ToFloat(double v) {
+  constexpr double kLimit = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(v, -kLimit, kLimit));
+}
+
+// A border width in device pixels: at least 1, at most 2^20.
+int32_t BorderPixels(int32_t logical, double scale) {
+  return static_cast<int32_t>(std::lround(std::clamp(std::abs(logical * scale), 1.0, 1048576.0)));
 }
 
 XFORM ReadXform(const Fields& r, size_t offset) {
@@ -672,9 +684,8 @@ XFORM Player::LogicalToDevice() {
   const double sy = we.cy ? static_cast<double>(ve.cy) / we.cy : 1;
   const double dx = vo.x - wo.x * sx;
   const double dy = vo.y - wo.y * sy;
-  return {static_cast<float>(world.eM11 * sx),     static_cast<float>(world.eM12 * sy),
-          static_cast<float>(world.eM21 * sx),     static_cast<float>(world.eM22 * sy),
-          static_cast<float>(world.eDx * sx + dx), static_cast<float>(world.eDy * sy + dy)};
+  return {ToFloat(world.eM11 * sx), ToFloat(world.eM12 * sy),     ToFloat(world.eM21 * sx),
+          ToFloat(world.eM22 * sy), ToFloat(world.eDx * sx + dx), ToFloat(world.eDy * sy + dy)};
 }
 
 // The RGNDATA of a region record (its size at `sizeOffset`, the data at `dataOffset`), mapped
@@ -703,12 +714,9 @@ void Player::Regions(const Fields& r, uint32_t type) {
       return;
     }
     // Clip regions are in the reference device's pixels.
-    const XFORM device{static_cast<float>(playback_.scaleX),
-                       0,
-                       0,
-                       static_cast<float>(playback_.scaleY),
-                       static_cast<float>(playback_.offsetX),
-                       static_cast<float>(playback_.offsetY)};
+    const XFORM device{
+        ToFloat(playback_.scaleX), 0, 0, ToFloat(playback_.scaleY), ToFloat(playback_.offsetX),
+        ToFloat(playback_.offsetY)};
     if (auto region = RegionData(r, 8, 16, device)) ExtSelectClipRgn(dc_, region.get(), mode);
     return;
   }
@@ -724,10 +732,8 @@ void Player::Regions(const Fields& r, uint32_t type) {
     case EMR_FRAMERGN:
       if (r.Size() < 40) return;
       if (auto region = RegionData(r, 24, 40, toDevice)) {
-        const auto width = static_cast<int32_t>(std::clamp(
-            std::lround(std::abs(r.I32(32) * static_cast<double>(toDevice.eM11))), 1L, 1L << 20));
-        const auto height = static_cast<int32_t>(std::clamp(
-            std::lround(std::abs(r.I32(36) * static_cast<double>(toDevice.eM22))), 1L, 1L << 20));
+        const int32_t width = BorderPixels(r.I32(32), toDevice.eM11);
+        const int32_t height = BorderPixels(r.I32(36), toDevice.eM22);
         if (HBRUSH brush = BrushAt(r.U32(28))) FrameRgn(dc_, region.get(), brush, width, height);
       }
       return;

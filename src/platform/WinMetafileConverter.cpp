@@ -51,6 +51,10 @@ size_t DibInfoSize(std::span<const uint8_t> dib, uint32_t usage) {
   return size + masks + colors * entry;
 }
 
+int32_t Saturated(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // The bytes of a record from `offset` to its end.
 std::span<const uint8_t> Tail(const Fields& r, size_t offset) {
   return r.Sub(offset, r.Size() - std::min(r.Size(), offset));
@@ -555,8 +559,8 @@ void Converter::Convert(const Fields& r, uint16_t function) {
       out_.Record(EMR_SETWINDOWORGEX, {window_.orgX, window_.orgY});
       return;
     case META_OFFSETWINDOWORG:
-      window_.orgX += p(1);
-      window_.orgY += p(0);
+      window_.orgX = Saturated(int64_t{window_.orgX} + p(1));
+      window_.orgY = Saturated(int64_t{window_.orgY} + p(0));
       out_.Record(EMR_SETWINDOWORGEX, {window_.orgX, window_.orgY});
       return;
     case META_SETWINDOWEXT:
@@ -568,12 +572,13 @@ void Converter::Convert(const Fields& r, uint16_t function) {
     case META_SCALEWINDOWEXT: {
       const int32_t xNum = p(3), xDenom = p(2), yNum = p(1), yDenom = p(0);
       if (xDenom == 0 || yDenom == 0) return;
-      const int32_t x = window_.extX * xNum / xDenom;
-      const int32_t y = window_.extY * yNum / yDenom;
-      if (x == 0 || y == 0) return;
-      window_.extX = x;
-      window_.extY = y;
-      out_.Record(EMR_SETWINDOWEXTEX, {x, y});
+      // An extent that would leave 32 bits or become 0 is refused, as the player refuses it.
+      const int64_t x = int64_t{window_.extX} * xNum / xDenom;
+      const int64_t y = int64_t{window_.extY} * yNum / yDenom;
+      if (x == 0 || y == 0 || x != Saturated(x) || y != Saturated(y)) return;
+      window_.extX = static_cast<int32_t>(x);
+      window_.extY = static_cast<int32_t>(y);
+      out_.Record(EMR_SETWINDOWEXTEX, {window_.extX, window_.extY});
       return;
     }
     case META_SAVEDC:

@@ -118,6 +118,14 @@ TEST(MetafileTest, PlaceableMetafilesPlayInTheirBoundingBox) {
          w.CreateBrush(0, kRed).Add(meta::kSelectObject, {2}).Rectangle({0, 0, 1000, 500});
        },
        {{{0, 0, 50, 10}, kRed}}},
+      {"a window scaled past 32 bits keeps its extent",
+       [](WmfWriter& w) {
+         w.Add(meta::kSetWindowExt, {500, 1000});
+         for (int16_t num : {30000, 30000}) w.Add(meta::kScaleWindowExt, {1, 1, 1, num});
+         w.Add(meta::kScaleWindowExt, {1, 1, 30000, 1});
+         w.CreateBrush(0, kRed).Add(meta::kSelectObject, {1}).Rectangle({100, 100, 500, 300});
+       },
+       {{{10, 10, 50, 30}, kRed}}},
       {"escapes are skipped",
        [](WmfWriter& w) {
          w.Add(meta::kEscape, {15, 4, 1, 2}).CreateBrush(0, kRed).Add(meta::kSelectObject, {1});

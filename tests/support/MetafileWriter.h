@@ -99,6 +99,7 @@ enum : uint16_t {
   kSetTextColor = 0x0209,
   kSetWindowOrg = 0x020B,
   kSetWindowExt = 0x020C,
+  kScaleWindowExt = 0x0410,
   kSetViewportOrg = 0x020D,
   kSetViewportExt = 0x020E,
   kLineTo = 0x0213,
