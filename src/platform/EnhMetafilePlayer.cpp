@@ -234,9 +234,11 @@ void Player::Play(const Fields& r, uint32_t type) {
     case EMR_EXTTEXTOUTA:
     case EMR_EXTTEXTOUTW:
       return Text(r, type);
+    case EMR_GDICOMMENT:
+      // EMF+ records ride in comments; a dual file's GDI records follow them and are what plays.
+      return;
     default:
-      // DC state; comments (EMF+ records among them, whose GDI form follows), escapes and
-      // records without a counterpart here are skipped.
+      // DC state; escapes and records without a counterpart here are skipped there.
       return State(r, type);
   }
 }

@@ -22,7 +22,6 @@ constexpr uint32_t EMR_SETVIEWPORTORGEX = 12;
 constexpr uint32_t EMR_SETBRUSHORGEX = 13;
 constexpr uint32_t EMR_EOF = 14;
 constexpr uint32_t EMR_SETPIXELV = 15;
-constexpr uint32_t EMR_SETMAPPERFLAGS = 16;
 constexpr uint32_t EMR_SETMAPMODE = 17;
 constexpr uint32_t EMR_SETBKMODE = 18;
 constexpr uint32_t EMR_SETPOLYFILLMODE = 19;
@@ -79,7 +78,6 @@ constexpr uint32_t EMR_EXTSELECTCLIPRGN = 75;
 constexpr uint32_t EMR_BITBLT = 76;
 constexpr uint32_t EMR_STRETCHBLT = 77;
 constexpr uint32_t EMR_MASKBLT = 78;
-constexpr uint32_t EMR_PLGBLT = 79;
 constexpr uint32_t EMR_SETDIBITSTODEVICE = 80;
 constexpr uint32_t EMR_STRETCHDIBITS = 81;
 constexpr uint32_t EMR_EXTCREATEFONTINDIRECTW = 82;
@@ -95,16 +93,12 @@ constexpr uint32_t EMR_POLYPOLYGON16 = 91;
 constexpr uint32_t EMR_CREATEMONOBRUSH = 93;
 constexpr uint32_t EMR_CREATEDIBPATTERNBRUSHPT = 94;
 constexpr uint32_t EMR_EXTCREATEPEN = 95;
-constexpr uint32_t EMR_POLYTEXTOUTA = 96;
-constexpr uint32_t EMR_POLYTEXTOUTW = 97;
 constexpr uint32_t EMR_ALPHABLEND = 114;
 constexpr uint32_t EMR_TRANSPARENTBLT = 116;
 
 constexpr uint32_t ENHMETA_SIGNATURE = 0x464D4520;  // " EMF"
 // Object indices with this bit name a stock object (the low bits are its GetStockObject index).
 constexpr uint32_t ENHMETA_STOCK_OBJECT = 0x80000000;
-// The first four bytes of an EMR_GDICOMMENT's data in a dual file's EMF+ records.
-constexpr uint32_t EMFPLUS_COMMENT_ID = 0x2B464D45;  // "EMF+"
 
 // The enhanced metafile header's fixed part, in bytes (later forms add fields after it).
 constexpr uint32_t kEnhHeaderSize = 88;
@@ -174,9 +168,7 @@ constexpr uint16_t META_DIBSTRETCHBLT = 0x0B41;
 constexpr uint16_t META_SETDIBTODEV = 0x0D33;
 constexpr uint16_t META_STRETCHDIB = 0x0F43;
 
-// Sizes of the two headers of a placeable Windows metafile, in bytes.
-constexpr uint32_t kPlaceableHeaderSize = 22;
+// The Windows metafile header (after a placeable file's own 22-byte header), in bytes.
 constexpr uint32_t kWinHeaderSize = 18;
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 
 }  // namespace tessel::platform
