@@ -114,7 +114,9 @@ SpanList ScanPolygons(std::span<const Ring> polygons, int fillMode, const ScanBo
     }
     crossings.clear();
     for (const Edge* e : active) {
-      crossings.push_back({e->x0 + (y - e->y0) * e->slope, e->winding});
+      const double x = e->x0 + (y - e->y0) * e->slope;
+      // Extreme slopes may overflow; such a crossing lies far off the box on the edge's side.
+      crossings.push_back({std::isnan(x) ? e->x0 : x, e->winding});
     }
     std::sort(crossings.begin(), crossings.end(),
               [](const Crossing& l, const Crossing& r) { return l.x < r.x; });

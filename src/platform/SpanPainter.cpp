@@ -160,6 +160,7 @@ SpanPainter::SpanPainter(Bitmap& target, const FillPattern& fill, int rop2, std:
   opaque_ = fill.opaque;
   solid_ = fill.colors.size() == 1 && opaque_.empty();
   valueMask_ = IsIndexed(target) ? (1u << target.bitsPerPixel) - 1 : kRgbBits;
+  pixelBytes_ = target.bitsPerPixel / 8u;
   if (rop2_ == R2_BLACK || rop2_ == R2_WHITE || rop2_ == R2_NOT) {
     // The pen's colour does not count; R2_BLACK and R2_WHITE write true black and white.
     if (rop2_ != R2_NOT) {
@@ -167,6 +168,13 @@ SpanPainter::SpanPainter(Bitmap& target, const FillPattern& fill, int rop2, std:
       patternValues_.assign(patternValues_.size(), value);
       rop2_ = R2_COPYPEN;
     }
+  }
+  solid_ = solid_ || std::all_of(patternValues_.begin(), patternValues_.end(),
+                                 [this](uint32_t v) { return v == patternValues_.front(); });
+  blockFill_ = solid_ && opaque_.empty() && rop2_ == R2_COPYPEN && target.bitsPerPixel % 8 == 0;
+  if (blockFill_) {
+    const std::vector<uint32_t> values(kBlockBytes / pixelBytes_, patternValues_.front());
+    writer_.Values(block_.data(), 0, static_cast<int32_t>(values.size()), values.data());
   }
 }
 
@@ -200,46 +208,15 @@ void SpanPainter::Paint(int32_t y, int32_t x0, int32_t x1) {
 void SpanPainter::PaintInside(int32_t y, int32_t x0, int32_t x1) {
   uint8_t* row = target_.Row(y);
   const int32_t count = x1 - x0;
-  if (solid_ && rop2_ == R2_COPYPEN) {
-    const uint32_t value = patternValues_.front();
-    switch (target_.bitsPerPixel) {
-      case 32:
-        if (FormatOf(target_) == RowFormat::kBgra32) {
-          std::fill_n(reinterpret_cast<uint32_t*>(row) + x0, count, value);
-          return;
-        }
-        break;
-      case 24: {
-        uint8_t* p = row + static_cast<size_t>(x0) * 3;
-        const auto b = static_cast<uint8_t>(value), g = static_cast<uint8_t>(value >> 8),
-                   r = static_cast<uint8_t>(value >> 16);
-        if (b == g && g == r) {
-          std::memset(p, b, static_cast<size_t>(count) * 3);
-          return;
-        }
-        // Four pixels are three 32-bit words.
-        const uint32_t w0 = b | (g << 8) | (r << 16) | (static_cast<uint32_t>(b) << 24);
-        const uint32_t w1 = g | (r << 8) | (b << 16) | (static_cast<uint32_t>(g) << 24);
-        const uint32_t w2 = r | (b << 8) | (g << 16) | (static_cast<uint32_t>(r) << 24);
-        int32_t i = 0;
-        for (; i + 4 <= count; i += 4, p += 12) {
-          std::memcpy(p, &w0, 4);
-          std::memcpy(p + 4, &w1, 4);
-          std::memcpy(p + 8, &w2, 4);
-        }
-        for (; i < count; ++i, p += 3) {
-          p[0] = b;
-          p[1] = g;
-          p[2] = r;
-        }
-        return;
-      }
-      case 8:
-        std::memset(row + x0, static_cast<int>(value), static_cast<size_t>(count));
-        return;
-      default:
-        break;
+  if (blockFill_) {
+    // A solid copy: the row's bytes from a block of repeated pixels, as memset would.
+    uint8_t* p = row + static_cast<size_t>(x0) * pixelBytes_;
+    size_t bytes = static_cast<size_t>(count) * pixelBytes_;
+    for (; bytes >= kBlockBytes; bytes -= kBlockBytes, p += kBlockBytes) {
+      std::memcpy(p, block_.data(), kBlockBytes);
     }
+    std::memcpy(p, block_.data(), bytes);
+    return;
   }
   const auto n = static_cast<size_t>(count);
   if (pen_.size() < n) {

@@ -3,6 +3,7 @@
 // binary raster operation. Works per span: a solid copy is a fill of the row's bytes; anything else
 // reads the row's values once, combines them and writes them back.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -63,6 +64,12 @@ class SpanPainter {
   std::vector<uint8_t> opaque_;
   bool none_ = false;
   bool solid_ = false;
+  // Solid copies to whole-byte formats write rows from a block of the pixel repeated; 192 bytes
+  // hold whole pixels of 1, 2, 3 and 4 bytes.
+  static constexpr size_t kBlockBytes = 192;
+  bool blockFill_ = false;
+  size_t pixelBytes_ = 0;
+  std::array<uint8_t, kBlockBytes> block_{};
   uint32_t valueMask_ = kRgbBits;
   std::vector<uint32_t> pen_, dst_, out_;
 };

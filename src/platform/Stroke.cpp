@@ -122,6 +122,7 @@ class Outline {
     for (size_t i = 0; i < segments; ++i) {
       const PointD a = points[i];
       const PointD b = points[(i + 1) % n];
+      if (Outside(a, b)) continue;
       const PointD d = Direction(a, b);
       const PointD o{-d.y * half_, d.x * half_};
       Add({{a.x + o.x, a.y + o.y},
@@ -131,15 +132,29 @@ class Outline {
     }
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
       const PointD p = points[i];
+      if (Outside(p, p)) continue;
       Join(p, Direction(points[(i + n - 1) % n], p), Direction(p, points[(i + 1) % n]));
     }
     if (!closed) {
-      Cap(points[0], Direction(points[1], points[0]), false);
-      Cap(points[n - 1], Direction(points[n - 2], points[n - 1]), false);
+      if (!Outside(points[0], points[0])) Cap(points[0], Direction(points[1], points[0]), false);
+      if (!Outside(points[n - 1], points[n - 1])) {
+        Cap(points[n - 1], Direction(points[n - 2], points[n - 1]), false);
+      }
     }
   }
 
  private:
+  // Both points beyond one side of the box, further than the pen reaches: nothing of the piece
+  // between them shows.
+  bool Outside(PointD a, PointD b) const {
+    const double reach = pen_.join == PS_JOIN_MITER ? std::max(pen_.miterLimit, 1.5) : 1.5;
+    const double m = half_ * reach + 2;
+    return (a.x < box_.left - m && b.x < box_.left - m) ||
+           (a.x > box_.right + m && b.x > box_.right + m) ||
+           (a.y < box_.top - m && b.y < box_.top - m) ||
+           (a.y > box_.bottom + m && b.y > box_.bottom + m);
+  }
+
   // An end cap at p, the line arriving in direction d.
   void Cap(PointD p, PointD d, bool dot) {
     switch (pen_.endCap) {
@@ -286,12 +301,28 @@ void CosmeticPen::Segment(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
       iHi = firstStep([&](int64_t c) { return c < cLo; });
     }
   }
+  // The across value c0 + sc * q at step i, with q = floor((2 i |dc| + n) / 2n) kept as a
+  // quotient and remainder and stepped along.
+  const int64_t den = 2 * n;
+  int64_t q = iLo < iHi ? FloorDiv(2 * iLo * adc + n, den) : 0;
+  int64_t r = iLo < iHi ? 2 * iLo * adc + n - q * den : 0;
+  auto step = [&] {
+    r += 2 * adc;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  };
   for (int64_t i = iLo; i < iHi;) {
-    const int64_t c = across(i);
+    const int64_t c = c0 + sc * q;
     int64_t j = i + 1;
+    step();
     if (xMajor) {
       // The run of steps on this row.
-      while (j < iHi && across(j) == c) ++j;
+      while (j < iHi && c0 + sc * q == c) {
+        ++j;
+        step();
+      }
       Run(c, m0 + sm * i, m0 + sm * (j - 1), i);
     } else {
       Run(m0 + sm * i, c, c, i);

@@ -244,8 +244,8 @@ Layout Lay(const SizedFont& f, HDC dc, const detail::Affine& map, std::u16string
         x += dx[2 * u];
         y += dx[2 * u + 1];
       }
-      // Logical (x, y) advances, mapped without the origins; y grows upwards in these pairs.
-      step = {x * map.m11 - y * map.m21, x * map.m12 - y * map.m22};
+      // Logical (x, y) advances, mapped without the origins.
+      step = {x * map.m11 + y * map.m21, x * map.m12 + y * map.m22};
       along += std::hypot(step.x, step.y);
     } else {
       double length = 0;

@@ -182,6 +182,15 @@ TEST(GdiText, SpacingEscapementUnderlineAndBackground) {
   ExtTextOutW(spaced.hdc(), 5, 5, 0, nullptr, u"iii", dx);
   EXPECT_GT(Inked(spaced).right, 125);
 
+  // ETO_PDY: (dx, dy) pairs; here every character moves down instead of right.
+  Surface stacked = White(60, 120);
+  Selected p = Use(stacked, Font(u"Arial", -16));
+  const int32_t pairs[] = {0, 30, 0, 30, 0, 30};
+  ExtTextOutW(stacked.hdc(), 10, 5, ETO_PDY, nullptr, u"MMM", pairs);
+  const RECT column = Inked(stacked);
+  EXPECT_GT(column.bottom - column.top, 60);
+  EXPECT_LT(column.right - column.left, 25);
+
   Surface turned = White(80, 200);
   LOGFONTW up = Font(u"Arial", -20);
   up.lfEscapement = 900;  // reads upwards
