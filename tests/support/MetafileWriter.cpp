@@ -216,7 +216,10 @@ std::vector<uint8_t> EmfWriter::Finish() const {
       .I32(header_.devicePixelsY)
       .I32(header_.deviceMmX)
       .I32(header_.deviceMmY);
-  h.U32(0).U32(0).U32(0).I32(header_.deviceMmX * 1000).I32(header_.deviceMmY * 1000);
+  // The size in micrometres, wrapped as the field's 32 bits wrap it.
+  h.U32(0).U32(0).U32(0);
+  h.U32(static_cast<uint32_t>(int64_t{header_.deviceMmX} * 1000));
+  h.U32(static_cast<uint32_t>(int64_t{header_.deviceMmY} * 1000));
   std::vector<uint8_t> out;
   Put32(out, emr::kHeader);
   Put32(out, static_cast<uint32_t>(8 + h.Size()));
