@@ -102,6 +102,7 @@ class Player {
   void SelectAt(uint32_t index);
   void Poly(const Fields& r, uint32_t type, bool small);
   void PolyPoly(const Fields& r, uint32_t type, bool small);
+  void PolyDrawRecord(const Fields& r, bool small);
   std::unique_ptr<Region> RegionData(const Fields& r, size_t sizeOffset, size_t dataOffset,
                                      const XFORM& xform);
   XFORM LogicalToDevice();
@@ -184,6 +185,9 @@ void Player::Play(const Fields& r, uint32_t type) {
     case EMR_POLYPOLYLINE16:
     case EMR_POLYPOLYGON16:
       return PolyPoly(r, type, true);
+    case EMR_POLYDRAW:
+    case EMR_POLYDRAW16:
+      return PolyDrawRecord(r, type == EMR_POLYDRAW16);
     case EMR_SELECTOBJECT:
     case EMR_DELETEOBJECT:
     case EMR_CREATEPEN:
@@ -361,6 +365,9 @@ void Player::State(const Fields& r, uint32_t type) {
       return;
     case EMR_SELECTCLIPPATH:
       if (one) SelectClipPath(dc_, r.I32(8));
+      return;
+    case EMR_SETMETARGN:
+      SetMetaRgn(dc_);
       return;
     default:
       return;
@@ -600,6 +607,17 @@ void Player::PolyPoly(const Fields& r, uint32_t type, bool small) {
     }
     PolyPolygon(dc_, *points, signedCounts);
   }
+}
+
+// Points, then a type byte for each.
+void Player::PolyDrawRecord(const Fields& r, bool small) {
+  if (r.Size() < 28) return;
+  const uint32_t count = r.U32(24);
+  const auto points = ReadPoints(r, 28, count, small);
+  if (!points) return;
+  const std::span<const uint8_t> types = r.Sub(28 + size_t{count} * (small ? 4 : 8), count);
+  if (types.size() != count) return;
+  PolyDraw(dc_, *points, types);
 }
 
 void Player::Shapes(const Fields& r, uint32_t type) {

@@ -162,6 +162,30 @@ TEST(EnhMetafilePlayerTest, PolygonsFillThePixelsWhoseCentresTheyCover) {
   }
 }
 
+TEST(EnhMetafilePlayerTest, PolyDrawFollowsItsPointTypes) {
+  // Move to (2, 2), a line to (8, 2), a move to (2, 5) and a line to (6, 5): one-pixel lines
+  // without their last pixel.
+  for (uint32_t type : {56u, 92u}) {
+    SCOPED_TRACE(type);
+    const bool small = type == 92;
+    RecordBytes r;
+    r.Rect({}).U32(4);
+    for (auto [x, y] : {std::pair{2, 2}, {8, 2}, {2, 5}, {6, 5}}) {
+      if (small) {
+        r.I16(static_cast<int16_t>(x)).I16(static_cast<int16_t>(y));
+      } else {
+        r.I32(x).I32(y);
+      }
+    }
+    r.Bytes(std::vector<uint8_t>{6, 2, 6, 2});
+    EmfWriter emf;
+    emf.CreatePen(1, 0, 0, kBlue).Select(1).Add(type, r);
+    Surface surface(10, 7);
+    EXPECT_TRUE(SameColors(Played(emf.Finish(), 10, 7),
+                           Expected(surface, {{{2, 2, 8, 3}, kBlue}, {{2, 5, 6, 6}, kBlue}}), 10));
+  }
+}
+
 TEST(EnhMetafilePlayerTest, ClippingNarrowsWhatLaterRecordsDraw) {
   const RECT all{0, 0, 60, 40};
   const RECT twoBands[] = {{0, 0, 60, 5}, {10, 30, 20, 40}};
