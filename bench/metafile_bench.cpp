@@ -1,6 +1,6 @@
 // Metafile playback: 10000 mixed records (lines, polygons, ellipses, text, fills) played into a
-// 2000 x 2000 24-bit bitmap, reported per record; and full-surface solid fills against a plain
-// memset of the same bytes.
+// 2000 x 2000 24-bit bitmap, reported per record, next to 10000 records that only set state (the
+// player's own cost); and full-surface solid fills against a plain memset of the same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -133,6 +133,17 @@ std::vector<uint8_t> Fills() {
   return Finish(out);
 }
 
+// Records that only set DC state: what reading, checking and dispatching a record costs.
+std::vector<uint8_t> StateOnly() {
+  EnhRecordBuilder out;
+  Header(out);
+  while (out.Records() < kMixedRecords) {
+    out.Record(EMR_SETBKCOLOR, {static_cast<int32_t>(out.Records())});
+    out.Record(EMR_MOVETOEX, {static_cast<int32_t>(out.Records()), 7});
+  }
+  return Finish(out);
+}
+
 struct Target {
   Target() {
     BITMAPINFOHEADER header;
@@ -163,6 +174,11 @@ void BM_PlayMixed(benchmark::State& state) {
   Play(state, records, kMixedRecords);
 }
 
+void BM_PlayStateRecords(benchmark::State& state) {
+  static const std::vector<uint8_t> records = StateOnly();
+  Play(state, records, kMixedRecords);
+}
+
 void BM_PlaySolidFills(benchmark::State& state) {
   static const std::vector<uint8_t> records = Fills();
   Play(state, records, kFills * 3);
@@ -182,6 +198,7 @@ void BM_Memset(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlayMixed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayStateRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlaySolidFills)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memset)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -195,6 +212,10 @@ int main(int argc, char** argv) {
   if (const auto mixed = reporter.Find("BM_PlayMixed")) {
     std::printf("\nmixed records: %.2f us a record (%d records into %dx%d)\n",
                 mixed->real * 1e3 / kMixedRecords, kMixedRecords, kSide, kSide);
+  }
+  if (const auto plain = reporter.Find("BM_PlayStateRecords")) {
+    std::printf("state records: %.3f us a record (reading, checking, dispatching)\n",
+                plain->real * 1e3 / kMixedRecords);
   }
   const auto fills = reporter.Find("BM_PlaySolidFills");
   const auto memset = reporter.Find("BM_Memset");
