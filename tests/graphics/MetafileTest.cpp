@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/MetafileWriter.h"
@@ -222,6 +223,60 @@ TEST(MetafileTest, WindowsPatternBrushTiles) {
     }
   }
   EXPECT_TRUE(SameColors(surface.Pixels(), expected, 100));
+}
+
+// Glyphs differ from font to font; what is stated is where ink lands: right of and below the
+// reference point, and as far right as the spacing array puts the last character.
+TEST(MetafileTest, WindowsTextInksWhereItsRecordPutsIt) {
+  const std::vector<uint8_t> tile = {0x83, 0x5E, 0x83, 0x43, 0x83, 0x8B};  // タイル in Shift-JIS
+  const std::string face = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+  const struct {
+    const char* name;
+    uint16_t function;
+    RecordBytes params;
+    int32_t rightAtLeast;
+    int32_t rightBelow;
+  } cases[] = {
+      {"textout", meta::kTextOut, RecordBytes().I16(6).Bytes(tile).I16(10).I16(12), 30, 80},
+      {"exttextout with spacing", meta::kExtTextOut,
+       RecordBytes()
+           .I16(10)
+           .I16(12)
+           .I16(6)
+           .U16(0)
+           .Bytes(tile)
+           .I16(15)
+           .I16(15)
+           .I16(15)
+           .I16(15)
+           .I16(30)
+           .I16(30),
+       12 + 60, 12 + 60 + 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WmfWriter wmf({0, 0, 100, 50}, 1000, 1);
+    RecordBytes font;
+    font.I16(-20).I16(0).I16(0).I16(0).I16(400);
+    const uint8_t styles[8] = {0, 0, 0, 128, 0, 0, 0, 0};
+    font.Bytes(styles).Bytes(std::vector<uint8_t>(face.begin(), face.end())).U16(0);
+    wmf.Add(meta::kCreateFontIndirect, font).Add(meta::kSelectObject, {0});
+    wmf.Add(meta::kSetBkMode, {1}).Add(c.function, c.params);
+    Surface surface(100, 50);
+    ASSERT_TRUE(
+        platform::PlayEnhMetaFile(surface.Dc(), Loaded(wmf.Finish())->Records(), {0, 0, 100, 50}));
+    int32_t right = -1;
+    for (int32_t y = 0; y < 50; ++y) {
+      for (int32_t x = 0; x < 100; ++x) {
+        if (surface.Pixel(x, y) == Surface::Background(x, y)) continue;
+        EXPECT_GE(x, 12);
+        EXPECT_GE(y, 10);
+        right = std::max(right, x);
+      }
+    }
+    EXPECT_GE(right, c.rightAtLeast);
+    EXPECT_LT(right, c.rightBelow);
+  }
 }
 
 TEST(MetafileTest, WindowsRecordsThatLieEndTheConversionQuietly) {
