@@ -206,8 +206,8 @@ void WriteMetafiles(const std::filesystem::path& directory) {
   shapes.Poly(emr::kPolyBezier16,
               std::vector<tessel::platform::POINT>{{0, 0}, {30, 90}, {60, -20}, {99, 99}});
   shapes.PolyPoly(emr::kPolyPolygon,
-                  std::vector<std::vector<tessel::platform::POINT>>{{{1, 1}, {50, 1}, {25, 40}},
-                                                            {{60, 60}, {90, 70}, {70, 95}}});
+                  std::vector<std::vector<tessel::platform::POINT>>{
+                      {{1, 1}, {50, 1}, {25, 40}}, {{60, 60}, {90, 70}, {70, 95}}});
   shapes.StretchDIBits({10, 60, 40, 80}, {0, 0, 6, 4}, PackedDibOf(picture));
   shapes.CreatePatternBrush(3, PackedDibOf(RandomIndexed(8, 8, 4, 10))).Select(3);
   const tessel::platform::RECT clip[] = {{0, 0, 50, 50}, {60, 60, 100, 100}};
