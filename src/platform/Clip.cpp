@@ -19,8 +19,10 @@ std::vector<RECT> CurrentOrEverything(const DC& dc) {
 }
 
 int SetClip(HDC dc, std::vector<RECT> rects) {
+  const detail::ScanBox box = detail::RegionBoxOf(*dc);
+  const RECT keep[] = {{box.left, box.top, box.right, box.bottom}};
   auto region = std::make_shared<Region>();
-  region->rects = std::move(rects);
+  region->rects = detail::CombineRects(rects, keep, RGN_AND);
   const int kind = detail::RegionKind(region->rects);
   dc->clip = std::move(region);
   return kind;
@@ -37,7 +39,7 @@ std::vector<RECT> DeviceRects(HDC dc, int32_t left, int32_t top, int32_t right, 
   }
   const detail::Ring polygon[] = {{map.Apply(left, top), map.Apply(right, top),
                                    map.Apply(right, bottom), map.Apply(left, bottom)}};
-  return detail::RectsFromSpans(detail::ScanPolygons(polygon, ALTERNATE, detail::kShapeBox));
+  return detail::RectsFromSpans(detail::ScanPolygons(polygon, ALTERNATE, detail::RegionBoxOf(*dc)));
 }
 
 }  // namespace

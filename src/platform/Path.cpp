@@ -171,7 +171,7 @@ bool SelectClipPath(HDC dc, int mode) {
   if (!detail::TakePath(*dc, figures)) return false;
   Region region;
   region.rects = detail::RectsFromSpans(
-      detail::ScanPolygons(detail::Polygons(figures), dc->polyFillMode, detail::kShapeBox));
+      detail::ScanPolygons(detail::Polygons(figures), dc->polyFillMode, detail::RegionBoxOf(*dc)));
   return ExtSelectClipRgn(dc, &region, mode) != ERROR;
 }
 
@@ -192,12 +192,12 @@ bool WidenPath(HDC dc) {
   pen.miterLimit = dc->miterLimit;
   std::vector<detail::Ring> outline;
   for (const detail::Figure& f : figures) {
-    detail::WidePolygons(f.points, f.closed, pen, detail::kShapeBox, outline);
+    detail::WidePolygons(f.points, f.closed, pen, detail::RegionBoxOf(*dc), outline);
   }
   // The widened path is the area the pieces cover, as the rectangles of its bands: figures that
   // never overlap, so that either fill mode fills them whole.
   const std::vector<RECT> rects =
-      detail::RectsFromSpans(detail::ScanPolygons(outline, WINDING, detail::kShapeBox));
+      detail::RectsFromSpans(detail::ScanPolygons(outline, WINDING, detail::RegionBoxOf(*dc)));
   dc->path = {};
   dc->path.closed = true;
   for (const RECT& r : rects) {

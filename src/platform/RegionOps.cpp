@@ -88,6 +88,16 @@ void AppendBand(std::vector<RECT>& out, size_t& lastBand, int32_t top, int32_t b
 
 }  // namespace
 
+ScanBox RegionBoxOf(const DC& dc) {
+  const Bitmap* bitmap = dc.isScreen ? nullptr : dc.bitmap;
+  if (bitmap == nullptr || bitmap->width <= 0 || bitmap->height <= 0) return kShapeBox;
+  const int64_t w = bitmap->width, h = bitmap->height;
+  auto limit = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30));
+  };
+  return {limit(-w), limit(-h), limit(2 * w), limit(2 * h)};
+}
+
 std::vector<RECT> CombineRects(std::span<const RECT> a, std::span<const RECT> b, int mode) {
   if (mode == RGN_COPY) return {a.begin(), a.end()};
   std::vector<int32_t> ys;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Scan.h"
+#include "tessel/platform/DC.h"
 #include "tessel/platform/Region.h"
 
 namespace tessel::platform::detail {
@@ -14,6 +15,11 @@ namespace tessel::platform::detail {
 constexpr ScanBox kShapeBox{-(1 << 24), -(1 << 16), 1 << 24, 1 << 16};
 // What "no clip region" stands for when a clip operation needs a region to combine with.
 constexpr RECT kEverything{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+
+// What a DC keeps of the regions it clips to and scans: its bitmap grown by the bitmap's size on
+// every side (so that moving a clip region by up to that much keeps it whole), or the shape box
+// without a bitmap. Clip regions never grow with the extents a file asks for.
+ScanBox RegionBoxOf(const DC& dc);
 
 // a op b for RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF (RGN_COPY gives a).
 std::vector<RECT> CombineRects(std::span<const RECT> a, std::span<const RECT> b, int mode);

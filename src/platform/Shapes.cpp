@@ -631,7 +631,11 @@ bool FrameRgn(HDC dc, HRGN region, HBRUSH brush, int32_t width, int32_t height) 
   // region when the whole width x height box around it lies inside.
   width = std::min(width, 1 << 16);
   height = std::min(height, 1 << 16);
-  std::vector<RECT> shrunk = region->rects;
+  // Only the part of the region near the surface can show.
+  const detail::ScanBox near = detail::RegionBoxOf(*dc);
+  const RECT keep[] = {{near.left, near.top, near.right, near.bottom}};
+  const std::vector<RECT> area = detail::CombineRects(region->rects, keep, RGN_AND);
+  std::vector<RECT> shrunk = area;
   auto shift = [](const std::vector<RECT>& rects, int32_t dx, int32_t dy) {
     std::vector<RECT> out = rects;
     for (RECT& r : out) {
@@ -647,9 +651,9 @@ bool FrameRgn(HDC dc, HRGN region, HBRUSH brush, int32_t width, int32_t height) 
   };
   const int32_t offsets[][2] = {{width, 0}, {-width, 0}, {0, height}, {0, -height}};
   for (const auto& o : offsets) {
-    shrunk = detail::CombineRects(shrunk, shift(region->rects, o[0], o[1]), RGN_AND);
+    shrunk = detail::CombineRects(shrunk, shift(area, o[0], o[1]), RGN_AND);
   }
-  const std::vector<RECT> frame = detail::CombineRects(region->rects, shrunk, RGN_DIFF);
+  const std::vector<RECT> frame = detail::CombineRects(area, shrunk, RGN_DIFF);
   Drawing d(dc);
   d.Fill(frame, detail::BrushFill(*dc, *brush), dc->rop2);
   return true;

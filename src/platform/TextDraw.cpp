@@ -386,7 +386,7 @@ detail::Ring Band(PointD start, double angle, double length, double above, doubl
   return ring;
 }
 
-std::vector<RECT> LogicalRectOnDevice(const detail::Affine& map, const RECT& r) {
+std::vector<RECT> LogicalRectOnDevice(const DC& dc, const detail::Affine& map, const RECT& r) {
   const detail::Ring ring = {map.Apply(r.left, r.top), map.Apply(r.right, r.top),
                              map.Apply(r.right, r.bottom), map.Apply(r.left, r.bottom)};
   if (map.AxisAligned()) {
@@ -398,7 +398,7 @@ std::vector<RECT> LogicalRectOnDevice(const detail::Affine& map, const RECT& r) 
     return {device};
   }
   const detail::Ring rings[] = {ring};
-  return detail::RectsFromSpans(detail::ScanPolygons(rings, ALTERNATE, detail::kShapeBox));
+  return detail::RectsFromSpans(detail::ScanPolygons(rings, ALTERNATE, detail::RegionBoxOf(dc)));
 }
 
 bool DrawText(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect,
@@ -412,11 +412,11 @@ bool DrawText(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect,
       target != nullptr ? detail::EffectiveClip(*dc, *target) : std::vector<RECT>{};
   if (rect != nullptr && (options & ETO_OPAQUE) != 0 && target != nullptr) {
     const std::vector<RECT> area =
-        detail::CombineRects(LogicalRectOnDevice(map, *rect), clip, RGN_AND);
+        detail::CombineRects(LogicalRectOnDevice(*dc, map, *rect), clip, RGN_AND);
     d.Fill(area, detail::SolidFill(detail::ToBgra(ResolveColor(dc, dc->bkColor))), R2_COPYPEN);
   }
   if (rect != nullptr && (options & ETO_CLIPPED) != 0) {
-    clip = detail::CombineRects(clip, LogicalRectOnDevice(map, *rect), RGN_AND);
+    clip = detail::CombineRects(clip, LogicalRectOnDevice(*dc, map, *rect), RGN_AND);
   }
   const bool updateCp = (dc->textAlign & TA_UPDATECP) != 0;
   const POINT reference = updateCp ? dc->currentPosition : POINT{x, y};
@@ -472,7 +472,12 @@ bool DrawText(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect,
   GlyphWriter writer(dc, *target, clip, f.mono);
   const detail::ScanBox& box = writer.Box();
   const double reach = m.em * 2 * std::max(1.0, f.widthScale);
-  for (const Placed& g : layout.glyphs) {
+  // Glyph indices name glyphs of the font the text was laid out with, which is not ours: they
+  // are left out rather than drawn as whatever our font has at those indices.
+  const std::span<const Placed> placed = (options & ETO_GLYPH_INDEX) == 0
+                                             ? std::span<const Placed>(layout.glyphs)
+                                             : std::span<const Placed>();
+  for (const Placed& g : placed) {
     const PointD at{start.x + g.origin.x, start.y + g.origin.y};
     // Glyphs wholly outside what can be drawn cost nothing.
     if (at.x + reach < box.left || at.x - reach > box.right || at.y + reach < box.top ||
@@ -605,9 +610,9 @@ std::u16string Decode(uint8_t charset, std::string_view text, std::span<const in
             ? DecodeChar(cd, text.substr(i, length))
             : std::u16string(1, static_cast<char16_t>(static_cast<uint8_t>(text[i])));
     if (wideDx != nullptr && !dx.empty()) {
-      int32_t sum = 0;
+      int64_t sum = 0;
       for (size_t k = i; k < i + length && k < dx.size(); ++k) sum += dx[k];
-      wideDx->push_back(sum);
+      wideDx->push_back(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
       for (size_t k = 1; k < unit.size(); ++k) wideDx->push_back(0);
     }
     out += unit;

@@ -30,7 +30,7 @@ std::vector<uint8_t> Info(int32_t width, int32_t height, uint16_t bits, uint32_t
   h.biClrUsed = static_cast<uint32_t>(table.size());
   std::vector<uint8_t> out(40 + 4 * table.size());
   std::memcpy(out.data(), &h, 40);
-  std::memcpy(out.data() + 40, table.data(), 4 * table.size());
+  if (!table.empty()) std::memcpy(out.data() + 40, table.data(), 4 * table.size());
   return out;
 }
 

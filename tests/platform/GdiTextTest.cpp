@@ -172,6 +172,15 @@ TEST(GdiText, JapaneseBytesDrawWithAnIpaFont) {
   EXPECT_TRUE(Within(ink, RECT{10, 10, 10 + 3 * 28, 10 + 40})) << ink.right;
   EXPECT_GT(ink.right - ink.left, 60);  // three characters at 28 pixels each
   EXPECT_EQ(DecodeCharsetText(SHIFTJIS_CHARSET, text), u"日本語");
+
+  // A double-byte character's two spacing entries add up without overflowing.
+  SetTextAlign(s.hdc(), TA_UPDATECP);
+  MoveToEx(s.hdc(), 0, 0);
+  const int32_t huge[] = {INT32_MAX, 1};
+  ASSERT_TRUE(ExtTextOutA(s.hdc(), 0, 0, 0, nullptr, text.substr(0, 2), huge));
+  POINT at;
+  GetCurrentPositionEx(s.hdc(), &at);
+  EXPECT_EQ(at.x, INT32_MAX);
   EXPECT_EQ(DecodeCharsetText(ANSI_CHARSET, "\xe9"), u"é");
 }
 
@@ -181,6 +190,13 @@ TEST(GdiText, SpacingEscapementUnderlineAndBackground) {
   const int32_t dx[] = {60, 60, 60};
   ExtTextOutW(spaced.hdc(), 5, 5, 0, nullptr, u"iii", dx);
   EXPECT_GT(Inked(spaced).right, 125);
+
+  // Glyph indices of some other font draw no glyphs.
+  Surface indexed = White(100, 30);
+  Selected q = Use(indexed, Font(u"Arial", -16));
+  const char16_t glyphs[] = {36, 37, 38};
+  EXPECT_TRUE(ExtTextOutW(indexed.hdc(), 5, 5, ETO_GLYPH_INDEX, nullptr, {glyphs, 3}));
+  EXPECT_EQ(Inked(indexed), RECT{});
 
   // ETO_PDY: (dx, dy) pairs; here every character moves down instead of right.
   Surface stacked = White(60, 120);

@@ -51,7 +51,8 @@ struct TESSEL_API TEXTMETRICW {
 // character in logical units (with ETO_PDY, an x and a y advance per character); missing entries
 // fall back to the font's advances. `rect` (logical) is filled with the background colour under
 // ETO_OPAQUE and clips under ETO_CLIPPED. With ETO_GLYPH_INDEX the text holds glyph indices of
-// the font.
+// the font it was laid out with elsewhere: no glyphs are drawn (backgrounds, lines and the current
+// position still are).
 TESSEL_API bool ExtTextOutW(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect,
                             std::u16string_view text, std::span<const int32_t> dx = {});
 // Bytes in the code page of the font's character set (SHIFTJIS_CHARSET: 932, DEFAULT_CHARSET: the
