@@ -1,7 +1,8 @@
-// Writes the fuzzers' seed corpora: small bitmap, icon, PNG, GIF and JPEG files in every layout
-// the loaders read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp, DIRECTORY/ico,
-// DIRECTORY/png, DIRECTORY/gif and DIRECTORY/jpeg; the PNG seeds also hold the PNG suite, copied
-// there from tests/data/pngsuite).
+// Writes the fuzzers' seed corpora: small bitmap, icon, PNG, GIF, JPEG and metafiles in every
+// layout the loaders read. Usage: tessel_fuzz_seeds DIRECTORY (writes DIRECTORY/bmp,
+// DIRECTORY/ico, DIRECTORY/png, DIRECTORY/gif, DIRECTORY/jpeg and DIRECTORY/metafile; the PNG
+// seeds also hold the PNG suite, copied there from tests/data/pngsuite). The metafile seeds'
+// clip-art is samples/tessel.emf and samples/tessel.wmf.
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "support/GifMaker.h"
 #include "support/IcoWriter.h"
 #include "support/JpegMaker.h"
+#include "support/MetafileSamples.h"
+#include "support/MetafileWriter.h"
 #include "support/PngBuilder.h"
 
 namespace {
@@ -192,6 +195,38 @@ void WriteGifs(const std::filesystem::path& directory) {
            .Data());
 }
 
+void WriteMetafiles(const std::filesystem::path& directory) {
+  Save(directory / "clipart.emf", ClipArtEmf());
+  Save(directory / "clipart.wmf", ClipArtWmf());
+  const Picture picture = RandomPicture(6, 4, 9);
+  EmfWriter shapes;
+  shapes.CreatePen(1, 0, 3, 0x00204080).Select(1).CreateBrush(2, 2, 0x0000FF00, 3).Select(2);
+  shapes.Rectangle({5, 5, 40, 30}).Add(emr::kEllipse, {10, 10, 90, 60});
+  shapes.Add(emr::kArc, {0, 0, 50, 50, 50, 25, 25, 0})
+      .Add(emr::kChord, {20, 20, 70, 90, 0, 0, 90, 90});
+  shapes.Poly(emr::kPolyBezier16,
+              std::vector<tessel::platform::POINT>{{0, 0}, {30, 90}, {60, -20}, {99, 99}});
+  shapes.PolyPoly(emr::kPolyPolygon,
+                  std::vector<std::vector<tessel::platform::POINT>>{
+                      {{1, 1}, {50, 1}, {25, 40}}, {{60, 60}, {90, 70}, {70, 95}}});
+  shapes.StretchDIBits({10, 60, 40, 80}, {0, 0, 6, 4}, PackedDibOf(picture));
+  shapes.CreatePatternBrush(3, PackedDibOf(RandomIndexed(8, 8, 4, 10))).Select(3);
+  const tessel::platform::RECT clip[] = {{0, 0, 50, 50}, {60, 60, 100, 100}};
+  shapes.ClipRegion(5, clip).Add(emr::kRoundRect, {0, 0, 100, 100, 20, 20});
+  shapes.Font(4, -12, u"Arial").Select(4);
+  const std::vector<int32_t> dx = {8, 8, 8};
+  shapes.TextW(5, 80, u"abc", dx);
+  RecordBytes xform;
+  xform.F32(0.7f).F32(0.7f).F32(-0.7f).F32(0.7f).F32(50).F32(0);
+  shapes.Add(emr::kSetWorldTransform, xform).Rectangle({0, 0, 30, 30});
+  Save(directory / "shapes.emf", shapes.Finish());
+  WmfWriter plain({0, 0, 200, 100}, 0, 3);
+  plain.CreateBrush(0, 0x000000FF).Add(meta::kSelectObject, {0}).Rectangle({10, 10, 150, 90});
+  plain.Add(meta::kPolyPolygon, {2, 3, 3, 0, 0, 50, 0, 25, 40, 60, 60, 90, 70, 70, 95});
+  plain.Add(meta::kTextOut, {3, 'a' | 'b' << 8, 'c', 20, 20});
+  Save(directory / "plain.wmf", plain.Finish());
+}
+
 }  // namespace
 
 void WriteJpegs(const std::filesystem::path& directory) {
@@ -229,10 +264,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root / "png");
   std::filesystem::create_directories(root / "gif");
   std::filesystem::create_directories(root / "jpeg");
+  std::filesystem::create_directories(root / "metafile");
   WriteBitmaps(root / "bmp");
   WriteIcons(root / "ico");
   WriteGifs(root / "gif");
   WritePngs(root / "png");
   WriteJpegs(root / "jpeg");
+  WriteMetafiles(root / "metafile");
   return 0;
 }

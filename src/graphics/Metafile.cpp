@@ -1,7 +1,11 @@
 #include "tessel/graphics/Metafile.h"
 
+#include <algorithm>
 #include <array>
 
+#include "platform/WinMetafileConverter.h"
+#include "tessel/graphics/Canvas.h"
+#include "tessel/platform/EnhMetafile.h"
 #include "tessel/platform/MulDiv.h"
 #include "tessel/platform/Screen.h"
 #include "tessel/runtime/Exception.h"
@@ -28,6 +32,19 @@ std::unique_ptr<TGraphic> CreateMetafile() {
   throw EInvalidGraphic(LoadResString(StringId::InvalidMetafile));
 }
 
+// MulDiv(size, devicePixels, deviceMillimetres * 100) for header fields of any value: the product
+// in 64 bits, the result clamped to 32 bits (-1 for a device of no millimetres, as MulDiv).
+int32_t FrameToPixels(int32_t size, int32_t devicePixels, int32_t deviceMillimetres) {
+  const int64_t divisor = int64_t{deviceMillimetres} * 100;
+  if (divisor == 0) return -1;
+  const int64_t product = int64_t{size} * devicePixels;
+  const int64_t half = (divisor < 0 ? -divisor : divisor) / 2;
+  const int64_t magnitude =
+      ((product < 0 ? -product : product) + half) / (divisor < 0 ? -divisor : divisor);
+  const int64_t value = (product < 0) != (divisor < 0) ? -magnitude : magnitude;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 const TGraphicClass& TMetafile::StaticClass() {
@@ -38,6 +55,7 @@ const TGraphicClass& TMetafile::StaticClass() {
 void TMetafile::CopyFrom(TPersistent* source) {
   if (auto* metafile = dynamic_cast<TMetafile*>(source)) {
     data_ = metafile->data_;
+    converted_ = metafile->converted_;
     enhanced_ = metafile->enhanced_;
     mmWidth_ = metafile->mmWidth_;
     mmHeight_ = metafile->mmHeight_;
@@ -46,6 +64,7 @@ void TMetafile::CopyFrom(TPersistent* source) {
     NotifyChanged(this);
   } else if (!source) {
     data_.clear();
+    converted_.clear();
     enhanced_ = true;
     mmWidth_ = mmHeight_ = width_ = height_ = 0;
     NotifyChanged(this);
@@ -54,9 +73,12 @@ void TMetafile::CopyFrom(TPersistent* source) {
   }
 }
 
-// Playing metafile records onto a canvas comes with the metafile drawing work; until then a
-// metafile draws nothing.
-void TMetafile::Render(TCanvas&, const platform::RECT&) {}
+// The rectangle's right and bottom edges are inclusive for the playing call.
+void TMetafile::Render(TCanvas& canvas, const platform::RECT& rect) {
+  if (data_.empty()) return;
+  platform::PlayEnhMetaFile(canvas.Handle(), Records(),
+                            {rect.left, rect.top, rect.right - 1, rect.bottom - 1});
+}
 
 int32_t TMetafile::HeightOf() {
   return height_;
@@ -117,8 +139,8 @@ void TMetafile::LoadStream(TStream& stream) {
     enhanced_ = true;
     mmWidth_ = frameWidth;
     mmHeight_ = frameHeight;
-    width_ = platform::MulDiv(frameWidth, devicePixelsX, deviceMmX * 100);
-    height_ = platform::MulDiv(frameHeight, devicePixelsY, deviceMmY * 100);
+    width_ = FrameToPixels(frameWidth, devicePixelsX, deviceMmX);
+    height_ = FrameToPixels(frameHeight, devicePixelsY, deviceMmY);
     NotifyChanged(this);
     return;
   }
@@ -134,14 +156,22 @@ void TMetafile::LoadStream(TStream& stream) {
   const uint16_t type = ReadLE16(data, kPlaceableHeaderSize);
   const uint16_t headerWords = ReadLE16(data, kPlaceableHeaderSize + 2);
   if ((type != 1 && type != 2) || headerWords != kWindowsHeaderSize / 2) InvalidMetafile();
-  const auto boxWidth = static_cast<int16_t>(ReadLE16(data, 10) - ReadLE16(data, 6));
-  const auto boxHeight = static_cast<int16_t>(ReadLE16(data, 12) - ReadLE16(data, 8));
+  // The box's edges are 16-bit; their difference may need 17 bits.
+  const platform::RECT box{
+      static_cast<int16_t>(ReadLE16(data, 6)), static_cast<int16_t>(ReadLE16(data, 8)),
+      static_cast<int16_t>(ReadLE16(data, 10)), static_cast<int16_t>(ReadLE16(data, 12))};
   uint16_t inch = ReadLE16(data, 14);
   if (inch == 0) inch = 96;
+  const int32_t mmWidth = platform::MulDiv(box.right - box.left, 2540, inch);
+  const int32_t mmHeight = platform::MulDiv(box.bottom - box.top, 2540, inch);
+  auto converted = platform::ConvertWinMetafile(std::span(data).subspan(kPlaceableHeaderSize),
+                                                {box, mmWidth, mmHeight});
+  if (!converted) InvalidMetafile();
   data_ = std::move(data);
+  converted_ = std::move(*converted);
   enhanced_ = false;
-  mmWidth_ = platform::MulDiv(boxWidth, 2540, inch);
-  mmHeight_ = platform::MulDiv(boxHeight, 2540, inch);
+  mmWidth_ = mmWidth;
+  mmHeight_ = mmHeight;
   width_ = platform::MulDiv(mmWidth_, platform::Screen().pixelsPerInch, 2540);
   height_ = platform::MulDiv(mmHeight_, platform::Screen().pixelsPerInch, 2540);
   NotifyChanged(this);

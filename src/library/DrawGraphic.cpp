@@ -7,6 +7,7 @@
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
 #include "tessel/graphics/JPEGImage.h"
+#include "tessel/graphics/Metafile.h"
 #include "tessel/platform/Icon.h"
 #include "tessel/png/KAUPNG.h"
 #include "tessel/runtime/CodePage.h"
@@ -26,6 +27,13 @@ extern "C" void DrawGraphic(tessel::TCanvas* canvas, int32_t left, int32_t top, 
     tessel::TJPEGImage jpeg;
     jpeg.LoadFile(name);
     bitmap.CopyFrom(&jpeg);
+  } else if (key == ".EMF" || key == ".WMF") {
+    // A white 24-bit bitmap of the metafile's size, the metafile played onto it at (0, 0).
+    tessel::TMetafile metafile;
+    metafile.LoadFile(name);
+    bitmap.ResizeHeight(metafile.HeightOf());
+    bitmap.ResizeWidth(metafile.WidthOf());
+    bitmap.Canvas().Draw(0, 0, &metafile);
   } else if (key == ".PNG") {
     tessel::TKAUPNG png;
     png.LoadFile(name);

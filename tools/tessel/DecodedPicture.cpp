@@ -8,6 +8,7 @@
 #include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Canvas.h"
 #include "tessel/graphics/Icon.h"
+#include "tessel/graphics/Metafile.h"
 #include "tessel/platform/Bitmap.h"
 #include "tessel/png/KAUPNG.h"
 
@@ -101,6 +102,13 @@ std::unique_ptr<TBitmap> GifTransparency(TGIFPicture& gif) {
 DecodedPicture DecodePicture(TGraphic& graphic) {
   if (auto* icon = dynamic_cast<TIcon*>(&graphic)) return DecodeIcon(*icon);
   DecodedPicture decoded;
+  if (auto* metafile = dynamic_cast<TMetafile*>(&graphic)) {
+    // As DrawGraphic does: a white 24-bit bitmap of the metafile's size, the metafile on it.
+    decoded.bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    decoded.bitmap->SetSize(metafile->WidthOf(), metafile->HeightOf());
+    decoded.bitmap->Canvas().Draw(0, 0, metafile);
+    return decoded;
+  }
   decoded.bitmap->CopyFrom(&graphic);
   if (auto* png = dynamic_cast<TKAUPNG*>(&graphic)) {
     decoded.transparency = PngTransparency(*png, *decoded.bitmap);

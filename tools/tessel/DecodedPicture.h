@@ -17,8 +17,9 @@ struct DecodedPicture {
 };
 
 // The picture's pixels as a bitmap copy shows them, in its own pixel format; an icon as 32 bits
-// with alpha. Transparency comes from an icon's mask or alpha, a PNG's alpha or transparent colour,
-// and what a GIF's first frame leaves uncovered when drawn.
+// with alpha; a metafile drawn on white at its own size. Transparency comes from an icon's mask
+// or alpha, a PNG's alpha or transparent colour, and what a GIF's first frame leaves uncovered
+// when drawn.
 DecodedPicture DecodePicture(TGraphic& graphic);
 
 }  // namespace tessel::tool

@@ -12,5 +12,7 @@ namespace tessel::tool {
 void PrintBmpHeader(std::ostream& out, std::span<const uint8_t> file);
 // The directory and the image an icon draws; raises as the library's directory reader does.
 void PrintIconDirectory(std::ostream& out, std::span<const uint8_t> file);
+// An enhanced metafile's header, or a placeable metafile's two headers; never raises.
+void PrintMetafileHeader(std::ostream& out, std::span<const uint8_t> file);
 
 }  // namespace tessel::tool

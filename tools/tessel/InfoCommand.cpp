@@ -130,6 +130,7 @@ int RunInfo(const ParsedArguments& arguments) {
   try {
     if (extension == "bmp") PrintBmpHeader(std::cout, file.Memory());
     if (extension == "ico") PrintIconDirectory(std::cout, file.Memory());
+    if (extension == "emf" || extension == "wmf") PrintMetafileHeader(std::cout, file.Memory());
   } catch (const Exception&) {
     if (!failure) throw;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// A metafile picture: an enhanced metafile, or a placeable Windows metafile kept with its header.
-// Its size is in screen pixels.
+// A metafile picture: an enhanced metafile, or a placeable Windows metafile kept with its header
+// and converted to an enhanced metafile for playing. Its size is in screen pixels.
 
 #include <cstdint>
 #include <vector>
@@ -37,9 +37,14 @@ class TESSEL_API TMetafile : public TGraphic {
   // Size in 0.01 mm.
   int32_t MMWidth() const { return mmWidth_; }
   int32_t MMHeight() const { return mmHeight_; }
+  // The file as read, and the enhanced metafile records that play it (the same bytes for an
+  // enhanced metafile).
+  const std::vector<uint8_t>& Data() const { return data_; }
+  const std::vector<uint8_t>& Records() const { return enhanced_ ? data_ : converted_; }
 
  private:
-  std::vector<uint8_t> data_;  // the whole file as read
+  std::vector<uint8_t> data_;       // the whole file as read
+  std::vector<uint8_t> converted_;  // a Windows metafile's enhanced form
   bool enhanced_ = true;
   int32_t mmWidth_ = 0;
   int32_t mmHeight_ = 0;
