@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/MetafileSamples.h"
 #include "support/MetafileWriter.h"
 #include "support/PixelCompare.h"
 #include "support/Surface.h"
@@ -331,3 +334,20 @@ TEST(MetafileTest, SizesComeFromTheFrameOrTheBoundingBox) {
 
 }  // namespace
 }  // namespace tessel::test
+
+namespace tessel {
+namespace {
+
+// The bundled clip-art samples are the test writer's pictures, byte for byte, so that the demo
+// draws what the tests and the fuzz seeds describe.
+TEST(MetafileSamples, TheBundledSamplesAreTheWritersClipArt) {
+  const auto read = [](const std::string& name) {
+    std::ifstream in(std::string(TESSEL_SAMPLES) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read("tessel.emf"), test::ClipArtEmf());
+  EXPECT_EQ(read("tessel.wmf"), test::ClipArtWmf());
+}
+
+}  // namespace
+}  // namespace tessel
