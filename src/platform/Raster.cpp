@@ -362,56 +362,48 @@ bool MappedRun(Transfer t) {
   return Run(mapped);
 }
 
+// A copy from `src`: the rectangles and raster operation every blit call passes alike.
+Transfer FromSource(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src,
+                    int32_t sx, int32_t sy, int32_t sourceWidth, int32_t sourceHeight,
+                    uint8_t fore) {
+  return {.dst = dst,
+          .x = x,
+          .y = y,
+          .width = width,
+          .height = height,
+          .src = src,
+          .sx = sx,
+          .sy = sy,
+          .sourceWidth = sourceWidth,
+          .sourceHeight = sourceHeight,
+          .fore = fore};
+}
+
 }  // namespace
 
 bool BitBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
             int32_t sy, uint32_t rop) {
-  return MappedRun({.dst = dst,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .src = src,
-                    .sx = sx,
-                    .sy = sy,
-                    .sourceWidth = width,
-                    .sourceHeight = height,
-                    .fore = detail::RopCode(rop)});
+  return MappedRun(
+      FromSource(dst, x, y, width, height, src, sx, sy, width, height, detail::RopCode(rop)));
 }
 
 bool StretchBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
                 int32_t sy, int32_t sourceWidth, int32_t sourceHeight, uint32_t rop) {
-  return MappedRun({.dst = dst,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .src = src,
-                    .sx = sx,
-                    .sy = sy,
-                    .sourceWidth = sourceWidth,
-                    .sourceHeight = sourceHeight,
-                    .sampling = detail::SamplingForMode(dst != nullptr ? dst->stretchMode : 0),
-                    .fore = detail::RopCode(rop)});
+  Transfer t = FromSource(dst, x, y, width, height, src, sx, sy, sourceWidth, sourceHeight,
+                          detail::RopCode(rop));
+  t.sampling = detail::SamplingForMode(dst != nullptr ? dst->stretchMode : 0);
+  return MappedRun(t);
 }
 
 bool MaskBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t sx,
              int32_t sy, HBITMAP mask, int32_t mx, int32_t my, uint32_t rop4) {
-  return MappedRun({.dst = dst,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .src = src,
-                    .sx = sx,
-                    .sy = sy,
-                    .sourceWidth = width,
-                    .sourceHeight = height,
-                    .mask = mask,
-                    .mx = mx,
-                    .my = my,
-                    .fore = detail::RopCode(rop4),
-                    .back = static_cast<uint8_t>(rop4 >> 24)});
+  Transfer t =
+      FromSource(dst, x, y, width, height, src, sx, sy, width, height, detail::RopCode(rop4));
+  t.mask = mask;
+  t.mx = mx;
+  t.my = my;
+  t.back = static_cast<uint8_t>(rop4 >> 24);
+  return MappedRun(t);
 }
 
 bool PatBlt(HDC dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop) {
