@@ -10,14 +10,14 @@
 namespace tessel::platform {
 namespace {
 
+using testing::kBlack;
+using testing::kBlue;
+using testing::kGreen;
+using testing::kRed;
+using testing::kWhite;
 using testing::MakeSurface;
 using testing::Surface;
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 255, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+using testing::White;
 
 // A BITMAPINFOHEADER followed by a colour table, as bytes.
 std::vector<uint8_t> Info(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
@@ -32,12 +32,6 @@ std::vector<uint8_t> Info(int32_t width, int32_t height, uint16_t bits, uint32_t
   std::memcpy(out.data(), &h, 40);
   if (!table.empty()) std::memcpy(out.data() + 40, table.data(), 4 * table.size());
   return out;
-}
-
-Surface White(int32_t width, int32_t height) {
-  Surface s = MakeSurface(width, height);
-  FillRect(s.hdc(), RECT{0, 0, width, height}, kWhite);
-  return s;
 }
 
 TEST(GdiBitmaps, StretchDIBitsMapsRowsFromTheBottomAndScales) {

@@ -15,19 +15,13 @@
 namespace tessel::platform {
 namespace {
 
+using testing::kBlack;
+using testing::kBlue;
+using testing::kRed;
+using testing::kWhite;
 using testing::MakeSurface;
 using testing::Surface;
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-
-Surface White(int32_t width, int32_t height, uint16_t bitsPerPixel = 24) {
-  Surface s = MakeSurface(width, height, bitsPerPixel);
-  FillRect(s.hdc(), RECT{0, 0, width, height}, kWhite);
-  return s;
-}
+using testing::White;
 
 // The surface as text, one character per pixel: '#' where `color` is, '.' elsewhere; shown when
 // a comparison fails.

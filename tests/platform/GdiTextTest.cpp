@@ -13,18 +13,12 @@
 namespace tessel::platform {
 namespace {
 
+using testing::kBlack;
+using testing::kRed;
+using testing::kWhite;
 using testing::MakeSurface;
 using testing::Surface;
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-
-Surface White(int32_t width, int32_t height) {
-  Surface s = MakeSurface(width, height);
-  FillRect(s.hdc(), RECT{0, 0, width, height}, kWhite);
-  return s;
-}
+using testing::White;
 
 LOGFONTW Font(const char16_t* face, int32_t height, uint8_t charset = DEFAULT_CHARSET) {
   LOGFONTW lf;

@@ -51,6 +51,20 @@ inline Surface MakeSurface(int32_t width, int32_t height, uint16_t bitsPerPixel 
   return Select(CreateDIBSection(header, table, masks));
 }
 
+// The plain colours the drawing tests paint with and look for.
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);
+inline constexpr COLORREF kBlack = RGB(0, 0, 0);
+inline constexpr COLORREF kRed = RGB(255, 0, 0);
+inline constexpr COLORREF kGreen = RGB(0, 255, 0);
+inline constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// A surface painted white, for drawings to show on.
+inline Surface White(int32_t width, int32_t height, uint16_t bitsPerPixel = 24) {
+  Surface s = MakeSurface(width, height, bitsPerPixel);
+  FillRect(s.hdc(), RECT{0, 0, width, height}, kWhite);
+  return s;
+}
+
 // A surface holding `pixels` (row by row).
 inline Surface MakeFilled(int32_t width, int32_t height, const std::vector<COLORREF>& pixels,
                           uint16_t bitsPerPixel = 24) {
