@@ -50,25 +50,11 @@ Colors PlayedInto100x50(const std::unique_ptr<TMetafile>& metafile) {
   return surface.Pixels();
 }
 
-Colors Expected(const std::vector<std::pair<RECT, COLORREF>>& fills) {
-  Colors colors;
-  for (int32_t y = 0; y < 50; ++y) {
-    for (int32_t x = 0; x < 100; ++x) {
-      COLORREF color = Surface::Background(x, y);
-      for (const auto& [rect, fill] : fills) {
-        if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) color = fill;
-      }
-      colors.push_back(color);
-    }
-  }
-  return colors;
-}
-
 TEST(MetafileTest, PlaceableMetafilesPlayInTheirBoundingBox) {
   const struct {
     const char* name;
     std::function<void(WmfWriter&)> records;
-    std::vector<std::pair<RECT, COLORREF>> fills;
+    Fills fills;
   } cases[] = {
       {"rectangle",
        [](WmfWriter& w) {
@@ -141,7 +127,7 @@ TEST(MetafileTest, PlaceableMetafilesPlayInTheirBoundingBox) {
     SCOPED_TRACE(c.name);
     WmfWriter wmf = Placeable(4);
     c.records(wmf);
-    EXPECT_TRUE(SameColors(PlayedInto100x50(Loaded(wmf.Finish())), Expected(c.fills), 100));
+    EXPECT_TRUE(SameColors(PlayedInto100x50(Loaded(wmf.Finish())), Painted(100, 50, c.fills), 100));
   }
 }
 
@@ -192,19 +178,7 @@ TEST(MetafileTest, WindowsBitmapRecordsCarryTheirBitmaps) {
     Surface surface(100, 50);
     ASSERT_TRUE(
         platform::PlayEnhMetaFile(surface.Dc(), Loaded(wmf.Finish())->Records(), {0, 0, 100, 50}));
-    Colors expected;
-    const int32_t w = c.dest.right - c.dest.left, h = c.dest.bottom - c.dest.top;
-    for (int32_t y = 0; y < 50; ++y) {
-      for (int32_t x = 0; x < 100; ++x) {
-        COLORREF color = Surface::Background(x, y);
-        if (x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom) {
-          const Rgba& p = picture.At((x - c.dest.left) * 4 / w, (y - c.dest.top) * 3 / h);
-          color = platform::RGB(p.r, p.g, p.b);
-        }
-        expected.push_back(color);
-      }
-    }
-    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 100));
+    EXPECT_TRUE(SameColors(surface.Pixels(), Stretched(100, 50, picture, c.dest), 100));
   }
 }
 
@@ -217,15 +191,7 @@ TEST(MetafileTest, WindowsPatternBrushTiles) {
   Surface surface(100, 50);
   ASSERT_TRUE(
       platform::PlayEnhMetaFile(surface.Dc(), Loaded(wmf.Finish())->Records(), {0, 0, 100, 50}));
-  Colors expected;
-  for (int32_t y = 0; y < 50; ++y) {
-    for (int32_t x = 0; x < 100; ++x) {
-      const Rgba& p = pattern.At(x % 8, y % 8);
-      expected.push_back(x < 20 && y < 10 ? platform::RGB(p.r, p.g, p.b)
-                                          : Surface::Background(x, y));
-    }
-  }
-  EXPECT_TRUE(SameColors(surface.Pixels(), expected, 100));
+  EXPECT_TRUE(SameColors(surface.Pixels(), Tiled(100, 50, pattern, {0, 0, 20, 10}), 100));
 }
 
 // Glyphs differ from font to font; what is stated is where ink lands: right of and below the
@@ -292,12 +258,13 @@ TEST(MetafileTest, WindowsRecordsThatLieEndTheConversionQuietly) {
   wmf.Rectangle({100, 0, 200, 100});
   std::vector<uint8_t> bytes = wmf.Finish();
   EXPECT_TRUE(SameColors(PlayedInto100x50(Loaded(bytes)),
-                         Expected({{{0, 0, 10, 10}, kRed}, {{10, 0, 20, 10}, kRed}}), 100));
+                         Painted(100, 50, {{{0, 0, 10, 10}, kRed}, {{10, 0, 20, 10}, kRed}}), 100));
   // A record whose size runs past the end stops the conversion there.
   const size_t last = bytes.size() - 6 - 14;  // the second rectangle, before the end record
   bytes[last] = 0xFF;
   bytes[last + 1] = 0x7F;
-  EXPECT_TRUE(SameColors(PlayedInto100x50(Loaded(bytes)), Expected({{{0, 0, 10, 10}, kRed}}), 100));
+  EXPECT_TRUE(
+      SameColors(PlayedInto100x50(Loaded(bytes)), Painted(100, 50, {{{0, 0, 10, 10}, kRed}}), 100));
 }
 
 TEST(MetafileTest, SizesComeFromTheFrameOrTheBoundingBox) {

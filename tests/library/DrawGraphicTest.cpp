@@ -44,20 +44,7 @@ Picture CornerPicture(int32_t width, int32_t height, uint32_t seed) {
 // The surface after drawing `picture` into `rect` with its top-left colour transparent; each
 // rectangle pixel takes the nearest picture pixel, so whole-number scales are exact.
 Colors DrawnTransparent(const Picture& picture, const RECT& rect, const Surface& surface) {
-  const Rgba corner = picture.At(0, 0);
-  Colors expected;
-  for (int32_t y = 0; y < surface.Height(); ++y) {
-    for (int32_t x = 0; x < surface.Width(); ++x) {
-      COLORREF color = Surface::Background(x, y);
-      if (x >= rect.left && y >= rect.top && x < rect.right && y < rect.bottom) {
-        const Rgba& p = picture.At((x - rect.left) * picture.width / (rect.right - rect.left),
-                                   (y - rect.top) * picture.height / (rect.bottom - rect.top));
-        if (!(p == corner)) color = platform::RGB(p.r, p.g, p.b);
-      }
-      expected.push_back(color);
-    }
-  }
-  return expected;
+  return Stretched(surface.Width(), surface.Height(), picture, rect, picture.At(0, 0));
 }
 
 TEST_F(DrawGraphicTest, BitmapTopLeftColourIsTransparentAtAnyScale) {

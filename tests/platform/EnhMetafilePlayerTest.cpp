@@ -26,21 +26,6 @@ constexpr COLORREF kGreen = platform::RGB(20, 180, 60);
 constexpr uint32_t kNullPen = 0x80000008;  // the stock NULL_PEN
 constexpr uint32_t kBlackBrush = 0x80000004;
 
-// The surface's background with each rectangle filled, later ones over earlier ones.
-Colors Expected(const Surface& surface, std::initializer_list<std::pair<RECT, COLORREF>> fills) {
-  Colors colors;
-  for (int32_t y = 0; y < surface.Height(); ++y) {
-    for (int32_t x = 0; x < surface.Width(); ++x) {
-      COLORREF color = Surface::Background(x, y);
-      for (const auto& [rect, fill] : fills) {
-        if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) color = fill;
-      }
-      colors.push_back(color);
-    }
-  }
-  return colors;
-}
-
 // A metafile that starts with a solid brush of `color` in slot 1 and the null pen selected.
 EmfWriter Filling(COLORREF color, EmfHeader header = {}) {
   EmfWriter emf(header);
@@ -132,7 +117,8 @@ TEST(EnhMetafilePlayerTest, RectangleLandsWhereTheMappingPutsIt) {
     emf.Rectangle(c.logical);
     Surface surface(72, 48);
     ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), emf.Finish(), c.dest));
-    EXPECT_TRUE(SameColors(surface.Pixels(), Expected(surface, {{c.device, kRed}}), 72));
+    EXPECT_TRUE(SameColors(surface.Pixels(),
+                           Painted(surface.Width(), surface.Height(), {{c.device, kRed}}), 72));
   }
 }
 
@@ -141,10 +127,10 @@ TEST(EnhMetafilePlayerTest, PolygonsFillThePixelsWhoseCentresTheyCover) {
   const std::vector<std::vector<POINT>> squares = {{{2, 2}, {8, 2}, {8, 8}, {2, 8}},
                                                    {{30, 30}, {44, 30}, {44, 36}, {30, 36}}};
   Surface reference(48, 48);
-  const Colors ellPixels =
-      Expected(reference, {{{10, 10, 40, 20}, kBlue}, {{10, 20, 20, 40}, kBlue}});
-  const Colors squarePixels =
-      Expected(reference, {{{2, 2, 8, 8}, kBlue}, {{30, 30, 44, 36}, kBlue}});
+  const Colors ellPixels = Painted(reference.Width(), reference.Height(),
+                                   {{{10, 10, 40, 20}, kBlue}, {{10, 20, 20, 40}, kBlue}});
+  const Colors squarePixels = Painted(reference.Width(), reference.Height(),
+                                      {{{2, 2, 8, 8}, kBlue}, {{30, 30, 44, 36}, kBlue}});
   const struct {
     const char* name;
     std::vector<uint8_t> file;
@@ -181,8 +167,10 @@ TEST(EnhMetafilePlayerTest, PolyDrawFollowsItsPointTypes) {
     EmfWriter emf;
     emf.CreatePen(1, 0, 0, kBlue).Select(1).Add(type, r);
     Surface surface(10, 7);
-    EXPECT_TRUE(SameColors(Played(emf.Finish(), 10, 7),
-                           Expected(surface, {{{2, 2, 8, 3}, kBlue}, {{2, 5, 6, 6}, kBlue}}), 10));
+    EXPECT_TRUE(SameColors(
+        Played(emf.Finish(), 10, 7),
+        Painted(surface.Width(), surface.Height(), {{{2, 2, 8, 3}, kBlue}, {{2, 5, 6, 6}, kBlue}}),
+        10));
   }
 }
 
@@ -192,7 +180,7 @@ TEST(EnhMetafilePlayerTest, ClippingNarrowsWhatLaterRecordsDraw) {
   const struct {
     const char* name;
     std::function<void(EmfWriter&)> clip;
-    std::vector<std::pair<RECT, COLORREF>> fills;
+    Fills fills;
     RECT dest = {0, 0, 100, 100};
   } cases[] = {
       {"intersect",
@@ -239,17 +227,7 @@ TEST(EnhMetafilePlayerTest, ClippingNarrowsWhatLaterRecordsDraw) {
     emf.Rectangle({0, 0, 1000, 1000});
     Surface surface(60, 40);
     ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), emf.Finish(), c.dest));
-    Colors expected;
-    for (int32_t y = 0; y < 40; ++y) {
-      for (int32_t x = 0; x < 60; ++x) {
-        COLORREF color = Surface::Background(x, y);
-        for (const auto& [rect, fill] : c.fills) {
-          if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) color = fill;
-        }
-        expected.push_back(color);
-      }
-    }
-    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 60));
+    EXPECT_TRUE(SameColors(surface.Pixels(), Painted(60, 40, c.fills), 60));
   }
 }
 
@@ -260,15 +238,7 @@ TEST(EnhMetafilePlayerTest, PatternBrushTilesFromTheOrigin) {
   emf.Rectangle({0, 0, 20, 12});
   Surface surface(24, 16);
   ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), emf.Finish(), {0, 0, 100, 100}));
-  Colors expected;
-  for (int32_t y = 0; y < 16; ++y) {
-    for (int32_t x = 0; x < 24; ++x) {
-      const Rgba& p = pattern.At(x % 8, y % 8);
-      expected.push_back(x < 20 && y < 12 ? platform::RGB(p.r, p.g, p.b)
-                                          : Surface::Background(x, y));
-    }
-  }
-  EXPECT_TRUE(SameColors(surface.Pixels(), expected, 24));
+  EXPECT_TRUE(SameColors(surface.Pixels(), Tiled(24, 16, pattern, {0, 0, 20, 12}), 24));
 }
 
 TEST(EnhMetafilePlayerTest, StretchDIBitsCopiesAndStretchesTheBits) {
@@ -290,20 +260,7 @@ TEST(EnhMetafilePlayerTest, StretchDIBitsCopiesAndStretchesTheBits) {
     emf.StretchDIBits(c.dest, {0, 0, c.source.width, c.source.height}, c.dib);
     Surface surface(20, 12);
     ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), emf.Finish(), {0, 0, 100, 100}));
-    Colors expected;
-    const int32_t w = c.dest.right - c.dest.left, h = c.dest.bottom - c.dest.top;
-    for (int32_t y = 0; y < 12; ++y) {
-      for (int32_t x = 0; x < 20; ++x) {
-        COLORREF color = Surface::Background(x, y);
-        if (x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom) {
-          const Rgba& p = c.source.At((x - c.dest.left) * c.source.width / w,
-                                      (y - c.dest.top) * c.source.height / h);
-          color = platform::RGB(p.r, p.g, p.b);
-        }
-        expected.push_back(color);
-      }
-    }
-    EXPECT_TRUE(SameColors(surface.Pixels(), expected, 20));
+    EXPECT_TRUE(SameColors(surface.Pixels(), Stretched(20, 12, c.source, c.dest), 20));
   }
 }
 
@@ -394,7 +351,9 @@ TEST(EnhMetafilePlayerTest, ObjectTableSelectsDeletesAndRefusesIndicesBeyondTheH
     emf.Rectangle({2, 2, 10, 8});
     Surface surface(12, 10);
     ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), emf.Finish(), {0, 0, 100, 100}));
-    EXPECT_TRUE(SameColors(surface.Pixels(), Expected(surface, {{{2, 2, 10, 8}, c.expected}}), 12));
+    EXPECT_TRUE(
+        SameColors(surface.Pixels(),
+                   Painted(surface.Width(), surface.Height(), {{{2, 2, 10, 8}, c.expected}}), 12));
   }
 }
 
@@ -424,8 +383,7 @@ TEST(EnhMetafilePlayerTest, CommentsAndUnknownRecordsAreSkipped) {
   unknown.U32(0xDEADBEEF).U32(7);
   EmfWriter emf = Filling(kRed);
   emf.Comment(emfPlus.bytes).Add(200, unknown).Add(69, {}).Rectangle({1, 1, 9, 5});
-  EXPECT_TRUE(SameColors(Played(emf.Finish(), 10, 6),
-                         Expected(Surface(10, 6), {{{1, 1, 9, 5}, kRed}}), 10));
+  EXPECT_TRUE(SameColors(Played(emf.Finish(), 10, 6), Painted(10, 6, {{{1, 1, 9, 5}, kRed}}), 10));
 }
 
 // Records that lie: the record is skipped, or when its size cannot be trusted playing stops.
@@ -555,8 +513,9 @@ TEST(EnhMetafilePlayerTest, RecordsThatLieAreSkippedOrEndPlayback) {
     emf.Rectangle(after);
     Surface surface(10, 4);
     ASSERT_TRUE(platform::PlayEnhMetaFile(surface.Dc(), emf.Finish(), {0, 0, 100, 100}));
-    const Colors expected = c.continues ? Expected(surface, {{before, kRed}, {after, kRed}})
-                                        : Expected(surface, {{before, kRed}});
+    const Colors expected =
+        c.continues ? Painted(surface.Width(), surface.Height(), {{before, kRed}, {after, kRed}})
+                    : Painted(surface.Width(), surface.Height(), {{before, kRed}});
     EXPECT_TRUE(SameColors(surface.Pixels(), expected, 10));
   }
 }
@@ -573,7 +532,7 @@ TEST(EnhMetafilePlayerTest, DataWithoutAnEnhancedHeaderIsRefused) {
         std::vector<uint8_t>{}}) {
     EXPECT_FALSE(platform::PlayEnhMetaFile(surface.Dc(), bytes, {0, 0, 100, 100}));
   }
-  EXPECT_TRUE(SameColors(surface.Pixels(), Expected(surface, {}), 8));
+  EXPECT_TRUE(SameColors(surface.Pixels(), Painted(surface.Width(), surface.Height(), {}), 8));
 }
 
 // Glyphs differ from font to font; what is stated here is where ink lands.

@@ -48,4 +48,60 @@ Colors Surface::Pixels() const {
   return colors;
 }
 
+namespace {
+
+bool Inside(const platform::RECT& rect, int32_t x, int32_t y) {
+  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+COLORREF ToColor(const Rgba& p) {
+  return platform::RGB(p.r, p.g, p.b);
+}
+
+}  // namespace
+
+Colors Painted(int32_t width, int32_t height, const Fills& fills) {
+  Colors colors;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      COLORREF color = Surface::Background(x, y);
+      for (const auto& [rect, fill] : fills) {
+        if (Inside(rect, x, y)) color = fill;
+      }
+      colors.push_back(color);
+    }
+  }
+  return colors;
+}
+
+Colors Stretched(int32_t width, int32_t height, const Picture& picture, const platform::RECT& rect,
+                 std::optional<Rgba> transparent) {
+  const int32_t w = rect.right - rect.left, h = rect.bottom - rect.top;
+  Colors colors;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      COLORREF color = Surface::Background(x, y);
+      if (Inside(rect, x, y)) {
+        const Rgba& p =
+            picture.At((x - rect.left) * picture.width / w, (y - rect.top) * picture.height / h);
+        if (p != transparent) color = ToColor(p);
+      }
+      colors.push_back(color);
+    }
+  }
+  return colors;
+}
+
+Colors Tiled(int32_t width, int32_t height, const Picture& pattern, const platform::RECT& rect) {
+  Colors colors;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      colors.push_back(Inside(rect, x, y)
+                           ? ToColor(pattern.At(x % pattern.width, y % pattern.height))
+                           : Surface::Background(x, y));
+    }
+  }
+  return colors;
+}
+
 }  // namespace tessel::test

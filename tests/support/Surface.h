@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "support/PixelCompare.h"
 #include "tessel/graphics/Canvas.h"
@@ -31,5 +34,19 @@ class Surface {
   std::unique_ptr<platform::DC> dc_;
   TCanvas canvas_;
 };
+
+// Rectangles and the colours they are filled with, later ones over earlier ones.
+using Fills = std::vector<std::pair<platform::RECT, platform::COLORREF>>;
+
+// The background of a `width` x `height` surface with `fills` painted over it.
+Colors Painted(int32_t width, int32_t height, const Fills& fills);
+
+// The background with `picture` stretched into `rect`, each pixel taking the nearest picture
+// pixel; picture pixels equal to `transparent` leave the background showing.
+Colors Stretched(int32_t width, int32_t height, const Picture& picture, const platform::RECT& rect,
+                 std::optional<Rgba> transparent = std::nullopt);
+
+// The background with `pattern` repeated from the surface's origin inside `rect`.
+Colors Tiled(int32_t width, int32_t height, const Picture& pattern, const platform::RECT& rect);
 
 }  // namespace tessel::test
