@@ -93,13 +93,8 @@ std::vector<POINT> RandomEnds(size_t count) {
   return points;
 }
 
-// Random one-pixel lines across the surface (about 700 pixels each on average).
-void BM_Lines(benchmark::State& state) {
-  Surface s = Make(32);
-  auto pen = CreatePen(static_cast<uint32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
-                       RGB(200, 0, 0));
-  SelectObject(s.dc.get(), pen.get());
-  const std::vector<POINT> ends = RandomEnds(1024);
+// Times drawing the lines from each even entry of `ends` to the next, reported as lines/s.
+void DrawLines(benchmark::State& state, const Surface& s, const std::vector<POINT>& ends) {
   size_t lines = 0;
   for (auto _ : state) {
     for (size_t i = 0; i + 1 < ends.size(); i += 2) {
@@ -112,6 +107,16 @@ void BM_Lines(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
+// Random one-pixel lines across the surface (about 700 pixels each on average).
+void BM_Lines(benchmark::State& state) {
+  Surface s = Make(32);
+  auto pen = CreatePen(static_cast<uint32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                       RGB(200, 0, 0));
+  SelectObject(s.dc.get(), pen.get());
+  const std::vector<POINT> ends = RandomEnds(1024);
+  DrawLines(state, s, ends);
+}
+
 // Short lines (about 20 pixels), where the per-call cost shows.
 void BM_ShortLines(benchmark::State& state) {
   Surface s = Make(32);
@@ -119,16 +124,7 @@ void BM_ShortLines(benchmark::State& state) {
   SelectObject(s.dc.get(), pen.get());
   std::vector<POINT> ends = RandomEnds(1024);
   for (size_t i = 1; i < ends.size(); i += 2) ends[i] = {ends[i - 1].x + 14, ends[i - 1].y + 14};
-  size_t lines = 0;
-  for (auto _ : state) {
-    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
-      MoveToEx(s.dc.get(), ends[i].x, ends[i].y);
-      LineTo(s.dc.get(), ends[i + 1].x, ends[i + 1].y);
-    }
-    lines += ends.size() / 2;
-  }
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  DrawLines(state, s, ends);
 }
 
 // A line of 40 characters at 16 pixels an em, anti-aliased.
@@ -165,20 +161,16 @@ BENCHMARK(BM_Text)->Args({16, 0})->Args({16, 1})->Args({48, 0})->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSolid fill time / memset time of the same bytes:\n");
-  for (const char* depth : {"24", "32"}) {
-    const auto memsetTime = reporter.Find("BM_Memset", depth);
-    if (!memsetTime) continue;
-    for (const char* name : {"BM_FillRectangle", "BM_FillPolygon"}) {
-      if (const auto time = reporter.Find(name, depth)) {
-        std::printf("  %-18s %s bits  %6.2fx\n", name, depth, time->real / memsetTime->real);
+  return RunAndSummarise(argc, argv, [](const RecordingReporter& reporter) {
+    std::printf("\nSolid fill time / memset time of the same bytes:\n");
+    for (const char* depth : {"24", "32"}) {
+      const auto memsetTime = reporter.Find("BM_Memset", depth);
+      if (!memsetTime) continue;
+      for (const char* name : {"BM_FillRectangle", "BM_FillPolygon"}) {
+        if (const auto time = reporter.Find(name, depth)) {
+          std::printf("  %-18s %s bits  %6.2fx\n", name, depth, time->real / memsetTime->real);
+        }
       }
     }
-  }
-  benchmark::Shutdown();
-  return 0;
+  });
 }

@@ -205,24 +205,20 @@ BENCHMARK(BM_Memset)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (const auto mixed = reporter.Find("BM_PlayMixed")) {
-    std::printf("\nmixed records: %.2f us a record (%d records into %dx%d)\n",
-                mixed->real * 1e3 / kMixedRecords, kMixedRecords, kSide, kSide);
-  }
-  if (const auto plain = reporter.Find("BM_PlayStateRecords")) {
-    std::printf("state records: %.3f us a record (reading, checking, dispatching)\n",
-                plain->real * 1e3 / kMixedRecords);
-  }
-  const auto fills = reporter.Find("BM_PlaySolidFills");
-  const auto memset = reporter.Find("BM_Memset");
-  if (fills && memset) {
-    std::printf("solid fills: %.2fx the time of memset of the same bytes (%d fills of %d MiB)\n",
-                fills->real / memset->real, kFills, kSide * kSide * 3 >> 20);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunAndSummarise(argc, argv, [](const RecordingReporter& reporter) {
+    if (const auto mixed = reporter.Find("BM_PlayMixed")) {
+      std::printf("\nmixed records: %.2f us a record (%d records into %dx%d)\n",
+                  mixed->real * 1e3 / kMixedRecords, kMixedRecords, kSide, kSide);
+    }
+    if (const auto plain = reporter.Find("BM_PlayStateRecords")) {
+      std::printf("state records: %.3f us a record (reading, checking, dispatching)\n",
+                  plain->real * 1e3 / kMixedRecords);
+    }
+    const auto fills = reporter.Find("BM_PlaySolidFills");
+    const auto memset = reporter.Find("BM_Memset");
+    if (fills && memset) {
+      std::printf("solid fills: %.2fx the time of memset of the same bytes (%d fills of %d MiB)\n",
+                  fills->real / memset->real, kFills, kSide * kSide * 3 >> 20);
+    }
+  });
 }
