@@ -10,13 +10,6 @@ namespace tessel::platform::detail {
 
 namespace {
 
-constexpr uint32_t Expand5(uint32_t v) {
-  return (v << 3) | (v >> 2);
-}
-constexpr uint32_t Expand6(uint32_t v) {
-  return (v << 2) | (v >> 4);
-}
-
 // Widens a channel of `bits` bits to 8 by repeating its bit pattern, so full scale stays full.
 uint8_t ExpandChannel(uint32_t v, int bits) {
   if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
@@ -100,8 +93,8 @@ void Read555(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, 
   const uint8_t* p = row + static_cast<size_t>(x) * 2;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t v = LoadUnaligned<uint16_t>(p + 2 * i);
-    out[i] =
-        Expand5(v & 0x1F) | (Expand5((v >> 5) & 0x1F) << 8) | (Expand5((v >> 10) & 0x1F) << 16);
+    out[i] = WidenChannel<5>(v & 0x1F) | (WidenChannel<5>((v >> 5) & 0x1F) << 8) |
+             (WidenChannel<5>((v >> 10) & 0x1F) << 16);
   }
 }
 
@@ -109,8 +102,8 @@ void Read565(const FormatTables&, const uint8_t* row, int32_t x, int32_t count, 
   const uint8_t* p = row + static_cast<size_t>(x) * 2;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t v = LoadUnaligned<uint16_t>(p + 2 * i);
-    out[i] =
-        Expand5(v & 0x1F) | (Expand6((v >> 5) & 0x3F) << 8) | (Expand5((v >> 11) & 0x1F) << 16);
+    out[i] = WidenChannel<5>(v & 0x1F) | (WidenChannel<6>((v >> 5) & 0x3F) << 8) |
+             (WidenChannel<5>((v >> 11) & 0x1F) << 16);
   }
 }
 

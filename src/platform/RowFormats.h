@@ -20,6 +20,13 @@ constexpr Bgra kRgbBits = 0x00FFFFFF;
 constexpr Bgra kBlack = 0x00000000;
 constexpr Bgra kWhite = 0x00FFFFFF;
 
+// Widens a five- or six-bit channel of a 16-bit pixel to 8 bits by repeating its top bits below
+// it, so that full intensity stays 255.
+template <int kBits>
+constexpr uint8_t WidenChannel(uint32_t channel) {
+  return static_cast<uint8_t>(channel << (8 - kBits) | channel >> (2 * kBits - 8));
+}
+
 constexpr Bgra ToBgra(COLORREF c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }

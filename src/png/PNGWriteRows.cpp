@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/RowFormats.h"
+
 namespace tessel {
 
 namespace {
@@ -12,20 +14,15 @@ struct Rgb {
   uint8_t b;
 };
 
-// Five and six-bit channels widen by repeating their top bits below them, so that full
-// intensity stays 255.
-template <int kBits>
-constexpr uint8_t Widen(unsigned channel) {
-  return static_cast<uint8_t>(channel << (8 - kBits) | channel >> (2 * kBits - 8));
-}
+using platform::detail::WidenChannel;
 
 // 16-bit pixels: five bits of blue at the bottom, then green of kGreenBits, then five of red.
 template <int kGreenBits>
 struct Source16 {
   static Rgb At(const uint8_t* row, int32_t x) {
     const unsigned v = row[2 * x] | row[2 * x + 1] << 8;
-    return {Widen<5>(v >> (5 + kGreenBits) & 31),
-            Widen<kGreenBits>(v >> 5 & ((1u << kGreenBits) - 1)), Widen<5>(v & 31)};
+    return {WidenChannel<5>(v >> (5 + kGreenBits) & 31),
+            WidenChannel<kGreenBits>(v >> 5 & ((1u << kGreenBits) - 1)), WidenChannel<5>(v & 31)};
   }
 };
 using Source555 = Source16<5>;
