@@ -17,6 +17,7 @@
 #include "tessel/gif/GIFPicture.h"
 #include "tessel/graphics/Bitmap.h"
 #include "tessel/graphics/Icon.h"
+#include "tessel/graphics/PackedPixels.h"
 #include "tessel/platform/Clipboard.h"
 #include "tessel/runtime/Exception.h"
 #include "tessel/runtime/Format.h"
@@ -93,9 +94,8 @@ SourcePixels IconPixels(TIcon& icon) {
     const int32_t rows = std::min(color.height, mask.height);
     const auto columns = static_cast<size_t>(std::min(color.width, mask.width));
     for (int32_t y = 0; y < rows; ++y) {
-      const uint8_t* row = mask.Row(y);
-      uint8_t* out = &source.transparent[static_cast<size_t>(y) * width];
-      for (size_t x = 0; x < columns; ++x) out[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+      packed::UnpackRow<1>({mask.Row(y), packed::RowBytes<1>(columns)},
+                           {&source.transparent[static_cast<size_t>(y) * width], columns});
     }
   }
   return source;
